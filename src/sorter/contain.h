@@ -1,0 +1,18 @@
+// The containment filter: which sets of an ordered table are kept under -c.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "item_table.h"
+
+namespace itemsort {
+
+/// One flag per set of an ordered table: 1 keeps the set, 0 drops it.
+using KeepFlags = std::vector<std::uint8_t>;
+
+/// The plain filter, every kept set tested as a container of every later one:
+/// quadratic, and the reference that faster filters must equal.
+KeepFlags PlainContainmentFilter(const ItemTable& ordered);
+
+}  // namespace itemsort

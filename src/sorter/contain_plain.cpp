@@ -1,0 +1,18 @@
+#include "contain.h"
+
+namespace itemsort {
+
+KeepFlags PlainContainmentFilter(const ItemTable& ordered) {
+  const std::size_t n = ordered.size();
+  KeepFlags keep(n, 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!keep[i]) continue;
+    const ItemSpan container = ordered[i];
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (keep[j] && ContainedIn(ordered[j], container)) keep[j] = 0;
+    }
+  }
+  return keep;
+}
+
+}  // namespace itemsort

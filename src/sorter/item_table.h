@@ -1,0 +1,29 @@
+// All item sets of a run in one flat array, with the extent of each set.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "item_set.h"
+
+namespace itemsort {
+
+/// Where one set's items lie in `ItemTable::items`: [begin, begin + size).
+struct Extent {
+  std::uint64_t begin;
+  std::uint64_t size;
+};
+
+/// Every set back to back in one array: one allocation for millions of sets
+/// instead of one per set. Reordering the sets moves only the extents.
+struct ItemTable {
+  std::vector<Item> items;
+  std::vector<Extent> sets;
+
+  std::size_t size() const noexcept { return sets.size(); }
+  ItemSpan operator[](std::size_t i) const noexcept {
+    return {items.data() + sets[i].begin, static_cast<std::size_t>(sets[i].size)};
+  }
+};
+
+}  // namespace itemsort

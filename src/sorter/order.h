@@ -1,0 +1,12 @@
+// Putting the sets of a table into the tool's order.
+#pragma once
+
+#include "item_table.h"
+
+namespace itemsort {
+
+/// Reorders `table.sets` by Precedes: more items first, equal sizes in
+/// descending lexicographic order. Identical sets end up side by side.
+void OrderSets(ItemTable& table);
+
+}  // namespace itemsort

@@ -1,0 +1,74 @@
+#include "run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "errors.h"
+#include "order.h"
+#include "read.h"
+#include "write.h"
+
+namespace itemsort {
+namespace {
+
+constexpr int kTrouble = 2;
+
+int Report(const char* what, const char* reason = nullptr) {
+  // One line, written once: no buffering to fail on.
+  if (reason) {
+    std::fprintf(stderr, "itemsort: %s: %s\n", what, reason);
+  } else {
+    std::fprintf(stderr, "itemsort: %s\n", what);
+  }
+  return kTrouble;
+}
+
+}  // namespace
+
+bool WantsContainmentFilter(int argc, const char* const* argv) noexcept {
+  return argc == 2 && std::strcmp(argv[1], "-c") == 0;
+}
+
+int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
+  if (!WantsContainmentFilter(argc, argv)) filter = nullptr;
+  try {
+    ItemTable table = ReadItemSets(STDIN_FILENO);
+    OrderSets(table);
+    const KeepFlags keep = filter ? filter(table) : KeepFlags{};
+    SetWriter out(STDOUT_FILENO);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (keep.empty() || keep[i]) out.Write(table[i]);
+    }
+    out.Finish();
+    return 0;
+  } catch (const ReadError& e) {
+    return Report("read error", std::strerror(e.code().value()));
+  } catch (const WriteError& e) {
+    // The reader has gone (and SIGPIPE is ignored): nobody is left to tell.
+    if (e.code().value() == EPIPE) return 0;
+    return Report("write error", std::strerror(e.code().value()));
+  } catch (const std::bad_alloc&) {
+    return Report("out of memory");
+  }
+}
+
+std::string SortItemSets(std::string_view input, ContainmentFilter filter) {
+  ItemTable table;
+  AppendLines(input, table);
+  OrderSets(table);
+  const KeepFlags keep = filter ? filter(table) : KeepFlags{};
+  std::string out;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!keep.empty() && !keep[i]) continue;
+    const std::size_t at = out.size();
+    out.resize(at + kMaxItemChars * table[i].size() + 1);
+    out.resize(static_cast<std::size_t>(FormatSet(table[i], out.data() + at) - out.data()));
+  }
+  return out;
+}
+
+}  // namespace itemsort

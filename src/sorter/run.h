@@ -1,0 +1,25 @@
+// One run of the tool: read, order, filter, print.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "contain.h"
+
+namespace itemsort {
+
+using ContainmentFilter = KeepFlags (*)(const ItemTable& ordered);
+
+/// True for the command line that turns the containment filter on: exactly one
+/// argument, and that argument "-c". Anything else is ignored without a word.
+bool WantsContainmentFilter(int argc, const char* const* argv) noexcept;
+
+/// The whole tool on standard input and output; returns the exit status.
+/// Problems are reported as one "itemsort: ..." line on standard error.
+int RunTool(int argc, const char* const* argv, ContainmentFilter filter);
+
+/// The same pipeline in memory, for tests and fuzzing: `filter` null prints
+/// every set.
+std::string SortItemSets(std::string_view input, ContainmentFilter filter);
+
+}  // namespace itemsort
