@@ -1,0 +1,318 @@
+// gen-itemsets: synthetic collections of item sets for the benchmarks, one set a line.
+//
+// Usage: gen-itemsets KIND [-n SETS] [-s SEED] > file
+// The output depends only on KIND, SETS and SEED (the generator and its
+// distributions are written here, not taken from the standard library, whose
+// distributions differ between implementations). For `sparse`, `dense` and
+// `dups` the output for n sets is a prefix of the output for more.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+using Item = std::uint32_t;
+using Set = std::vector<Item>;
+
+/// xoshiro256** seeded through splitmix64.
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) noexcept {
+    for (std::uint64_t& word : state_) {
+      seed += 0x9e3779b97f4a7c15ULL;
+      std::uint64_t z = seed;
+      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+      z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+      word = z ^ (z >> 31);
+    }
+  }
+
+  std::uint64_t Next() noexcept {
+    const std::uint64_t result = Rotl(state_[1] * 5, 7) * 9;
+    const std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = Rotl(state_[3], 45);
+    return result;
+  }
+
+  /// Uniform in [0, n), without modulo bias. REQUIRES: n > 0.
+  std::uint64_t Below(std::uint64_t n) noexcept {
+    const std::uint64_t reject_under = (0 - n) % n;  // 2^64 mod n
+    std::uint64_t r;
+    do r = Next(); while (r < reject_under);
+    return r % n;
+  }
+
+  /// Uniform in [lo, hi]. REQUIRES: lo <= hi.
+  std::uint64_t Between(std::uint64_t lo, std::uint64_t hi) noexcept {
+    return lo + Below(hi - lo + 1);
+  }
+
+  /// Uniform in [0, 1).
+  double Unit() noexcept { return static_cast<double>(Next() >> 11) * 0x1p-53; }
+
+  bool Chance(double p) noexcept { return Unit() < p; }
+
+  template <class T>
+  void Shuffle(std::span<T> v) noexcept {
+    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[Below(i)]);
+  }
+
+ private:
+  static std::uint64_t Rotl(std::uint64_t x, int k) noexcept { return (x << k) | (x >> (64 - k)); }
+  std::uint64_t state_[4];
+};
+
+/// Ranks [0, n) drawn with probability proportional to 1 / (rank + 1)^s.
+class Zipf {
+ public:
+  Zipf(std::size_t n, double s) : cdf_(n) {
+    double sum = 0;
+    for (std::size_t k = 0; k < n; ++k) cdf_[k] = sum += 1.0 / std::pow(static_cast<double>(k + 1), s);
+  }
+  std::size_t operator()(Rng& rng) const noexcept {
+    const double u = rng.Unit() * cdf_.back();
+    const auto at = std::upper_bound(cdf_.begin(), cdf_.end(), u) - cdf_.begin();
+    return std::min(static_cast<std::size_t>(at), cdf_.size() - 1);
+  }
+
+ private:
+  std::vector<double> cdf_;
+};
+
+/// Item ids 1..n in random order, so that popular ranks are not small numbers.
+std::vector<Item> ShuffledIds(std::size_t n, Rng& rng) {
+  std::vector<Item> ids(n);
+  for (std::size_t i = 0; i < n; ++i) ids[i] = static_cast<Item>(i + 1);
+  rng.Shuffle(std::span(ids));
+  return ids;
+}
+
+/// `count` distinct items from `pool`, uniformly, by a partial Fisher-Yates
+/// pass; `pool` stays a permutation. REQUIRES: count <= pool.size().
+void SampleDistinct(std::vector<Item>& pool, std::size_t count, Rng& rng, Set& out) {
+  out.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::swap(pool[i], pool[i + rng.Below(pool.size() - i)]);
+    out.push_back(pool[i]);
+  }
+}
+
+/// Buffered lines in the style of the usual data files: "1 5 9 \n", items in
+/// random order, and now and then an extra blank.
+class LineWriter {
+ public:
+  explicit LineWriter(Rng& rng) : rng_(rng) { buffer_.reserve(kFlushAt + 4096); }
+
+  void Write(const Set& set) {
+    scratch_ = set;
+    rng_.Shuffle(std::span(scratch_));
+    if (rng_.Chance(0.002)) buffer_ += ' ';
+    char digits[16];
+    for (Item item : scratch_) {
+      const auto end = std::to_chars(digits, digits + sizeof digits, item).ptr;
+      buffer_.append(digits, end);
+      buffer_ += ' ';
+      if (rng_.Chance(0.001)) buffer_ += ' ';
+    }
+    buffer_ += '\n';
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
+
+  /// False when standard output could not take everything.
+  bool Finish() {
+    Flush();
+    return !failed_ && std::fflush(stdout) == 0;
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 1 << 20;
+
+  void Flush() {
+    if (!failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+  }
+
+  Rng& rng_;
+  Set scratch_;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+/// A sorted set as a hashable key.
+std::string KeyOf(Set set) {
+  std::sort(set.begin(), set.end());
+  return std::string(reinterpret_cast<const char*>(set.data()), set.size() * sizeof(Item));
+}
+
+void WriteShuffled(std::vector<Set>& sets, Rng& rng, LineWriter& out) {
+  rng.Shuffle(std::span(sets));
+  for (const Set& set : sets) out.Write(set);
+}
+
+// Shopping baskets: about 10 items each (geometric sizes), items by Zipf
+// popularity over 50,000 products, and 3% of baskets a repeat of a recent one.
+void Sparse(std::size_t n, Rng& rng, LineWriter& out) {
+  constexpr std::size_t kProducts = 50'000, kMaxSize = 300, kRecent = 1024;
+  const Zipf popularity(kProducts, 1.0);
+  const std::vector<Item> ids = ShuffledIds(kProducts, rng);
+  std::vector<Set> recent;
+  Set basket;
+  for (std::size_t line = 0; line < n; ++line) {
+    if (!recent.empty() && rng.Chance(0.03)) {
+      out.Write(recent[rng.Below(recent.size())]);
+      continue;
+    }
+    const double geometric = std::floor(std::log1p(-rng.Unit()) / std::log(0.9));
+    const std::size_t size = std::min<std::size_t>(1 + static_cast<std::size_t>(geometric), kMaxSize);
+    basket.clear();
+    while (basket.size() < size) {
+      const Item item = ids[popularity(rng)];
+      if (std::find(basket.begin(), basket.end(), item) == basket.end()) basket.push_back(item);
+    }
+    out.Write(basket);
+    if (recent.size() < kRecent) {
+      recent.push_back(basket);
+    } else {
+      recent[rng.Below(kRecent)] = basket;
+    }
+  }
+}
+
+// Long sets over few items: 10 to 200 of 500 items, uniformly.
+void Dense(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(500, rng);
+  Set set;
+  for (std::size_t line = 0; line < n; ++line) {
+    SampleDistinct(pool, rng.Between(10, 200), rng, set);
+    out.Write(set);
+  }
+}
+
+// What a frequent item set miner prints: every non-empty subset of some
+// patterns of 3 to 14 items, each subset once, in no particular order.
+// Patterns draw their items by popularity, so they overlap.
+void Mined(std::size_t n, Rng& rng, LineWriter& out) {
+  constexpr std::size_t kItems = 2'000;
+  const Zipf popularity(kItems, 0.8);
+  const std::vector<Item> ids = ShuffledIds(kItems, rng);
+  std::unordered_set<std::string> seen;
+  std::vector<Set> sets;
+  Set pattern, subset;
+  while (sets.size() < n) {
+    const std::size_t size = rng.Between(3, 14);
+    pattern.clear();
+    while (pattern.size() < size) {
+      const Item item = ids[popularity(rng)];
+      if (std::find(pattern.begin(), pattern.end(), item) == pattern.end()) pattern.push_back(item);
+    }
+    for (std::uint32_t mask = 1; mask < (1u << size) && sets.size() < n; ++mask) {
+      subset.clear();
+      for (std::size_t bit = 0; bit < size; ++bit) {
+        if (mask >> bit & 1) subset.push_back(pattern[bit]);
+      }
+      if (seen.insert(KeyOf(subset)).second) sets.push_back(subset);
+    }
+  }
+  WriteShuffled(sets, rng, out);
+}
+
+// Sets of one size, all different, so none contains another: 20 of 200 items.
+void Equal(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(200, rng);
+  std::unordered_set<std::string> seen;
+  Set set;
+  for (std::size_t line = 0; line < n;) {
+    SampleDistinct(pool, 20, rng, set);
+    if (!seen.insert(KeyOf(set)).second) continue;
+    out.Write(set);
+    ++line;
+  }
+}
+
+// Nested chains S1 > S2 > ... > {x}: a top set of 20 to 60 items out of
+// 100,000 and every prefix of it in a random order of its items, all chains
+// mixed; only the top sets are maximal.
+void Chains(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(100'000, rng);
+  std::vector<Set> sets;
+  Set top;
+  while (sets.size() < n) {
+    SampleDistinct(pool, rng.Between(20, 60), rng, top);
+    for (std::size_t size = top.size(); size > 0 && sets.size() < n; --size) {
+      sets.emplace_back(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(size));
+    }
+  }
+  WriteShuffled(sets, rng, out);
+}
+
+// Heavy duplicates: one distinct set for every 1,000 lines (1 to 30 of 1,000
+// items), each line a copy of one of them picked by Zipf popularity.
+void Dups(std::size_t n, Rng& rng, LineWriter& out) {
+  constexpr std::size_t kDistinct = 1'000;
+  std::vector<Item> pool = ShuffledIds(1'000, rng);
+  std::vector<Set> distinct(kDistinct);
+  for (Set& set : distinct) SampleDistinct(pool, rng.Between(1, 30), rng, set);
+  const std::size_t used = std::clamp<std::size_t>(n / 1'000, 1, kDistinct);
+  const Zipf popularity(used, 1.0);
+  for (std::size_t line = 0; line < n; ++line) out.Write(distinct[popularity(rng)]);
+}
+
+struct Kind {
+  std::string_view name;
+  void (*generate)(std::size_t, Rng&, LineWriter&);
+};
+
+constexpr Kind kKinds[] = {
+    {"sparse", Sparse}, {"dense", Dense}, {"mined", Mined}, {"equal", Equal}, {"chains", Chains}, {"dups", Dups},
+};
+
+int Usage() {
+  std::fputs("usage: gen-itemsets KIND [-n SETS] [-s SEED]\nkinds:", stderr);
+  for (const Kind& kind : kKinds) std::fprintf(stderr, " %.*s", static_cast<int>(kind.name.size()), kind.name.data());
+  std::fputs("\n", stderr);
+  return 2;
+}
+
+bool ParseCount(const char* text, std::uint64_t& value) {
+  const char* end = text + std::strlen(text);
+  const auto [ptr, ec] = std::from_chars(text, end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string_view name = argv[1];
+  const Kind* kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& k) { return k.name == name; });
+  if (kind == std::end(kKinds)) return Usage();
+  std::uint64_t sets = 100'000, seed = 1;
+  for (int i = 2; i < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    std::uint64_t* target = flag == "-n" ? &sets : flag == "-s" ? &seed : nullptr;
+    if (!target || i + 1 == argc || !ParseCount(argv[i + 1], *target)) return Usage();
+  }
+  Rng rng(seed);
+  LineWriter out(rng);
+  kind->generate(static_cast<std::size_t>(sets), rng, out);
+  if (!out.Finish()) {
+    std::fprintf(stderr, "gen-itemsets: write error: %s\n", std::strerror(errno));
+    return 2;
+  }
+  return 0;
+}
