@@ -15,4 +15,8 @@ using KeepFlags = std::vector<std::uint8_t>;
 /// quadratic, and the reference that faster filters must equal.
 KeepFlags PlainContainmentFilter(const ItemTable& ordered);
 
+/// The same flags through an inverted index of the kept sets: each set is
+/// looked up only among the kept sets that hold its rarest item.
+KeepFlags IndexedContainmentFilter(const ItemTable& ordered);
+
 }  // namespace itemsort

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "item_set.h"
+#include "pod_array.h"
 
 namespace itemsort {
 
@@ -17,8 +17,8 @@ struct Extent {
 /// Every set back to back in one array: one allocation for millions of sets
 /// instead of one per set. Reordering the sets moves only the extents.
 struct ItemTable {
-  std::vector<Item> items;
-  std::vector<Extent> sets;
+  PodArray<Item> items;
+  PodArray<Extent> sets;
 
   std::size_t size() const noexcept { return sets.size(); }
   ItemSpan operator[](std::size_t i) const noexcept {

@@ -2,5 +2,5 @@
 #include "run.h"
 
 int main(int argc, char** argv) {
-  return itemsort::RunTool(argc, argv, itemsort::PlainContainmentFilter);
+  return itemsort::RunTool(argc, argv, itemsort::IndexedContainmentFilter);
 }

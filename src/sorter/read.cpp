@@ -2,11 +2,14 @@
 // only a line cut by the block's end is carried over to the next read.
 #include "read.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "errors.h"
 #include "parse.h"
@@ -16,65 +19,94 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-void AppendLine(std::string_view line, ItemTable& table) {
-  const std::size_t begin = table.items.size();
-  ParseLine(line, table.items);
-  std::sort(table.items.begin() + static_cast<std::ptrdiff_t>(begin), table.items.end());
-  table.sets.push_back({begin, table.items.size() - begin});
-}
-
-// Parses every line of [text, text + size) that ends with a newline; returns the
-// number of bytes consumed.
-std::size_t AppendWholeLines(const char* text, std::size_t size, ItemTable& table) {
-  const char* p = text;
-  const char* const end = text + size;
-  while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-    const char* eol = static_cast<const char*>(nl);
-    AppendLine({p, static_cast<std::size_t>(eol - p)}, table);
-    p = eol + 1;
+// Parses the lines of [p, last], where `last` is a newline; the newline behind
+// each line stops the parser's scans.
+void AppendLines(const char* p, const char* last, ItemTable& table) {
+  PodArray<Item>& items = table.items;
+  while (p <= last) {
+    const std::size_t begin = items.size();
+    p = ParseItems(p, items) + 1;
+    Item* const first = items.data() + begin;
+    Item* const end = items.data() + items.size();
+    // Most real files are sorted already; checking is cheaper than sorting.
+    if (!std::is_sorted(first, end)) std::sort(first, end);
+    table.sets.push_back({begin, items.size() - begin});
   }
-  return static_cast<std::size_t>(p - text);
 }
 
-}  // namespace
-
-void AppendLines(std::string_view text, ItemTable& table) {
-  const std::size_t used = AppendWholeLines(text.data(), text.size(), table);
-  if (used != text.size()) AppendLine(text.substr(used), table);
-}
-
-ItemTable ReadItemSets(int fd) {
+// Reads through `source(buffer, capacity)`, which returns the bytes it put
+// into the buffer, 0 at the end of input, or -1 with errno set.
+template <class Source>
+ItemTable ReadFrom(Source source, std::size_t size_hint) {
   ItemTable table;
+  // Every item takes at least two bytes of text ("7 "), every set one ("\n"):
+  // reserving for that costs address space only and spares the copies of growth.
+  if (size_hint != 0) {
+    try {
+      table.items.reserve(size_hint / 2 + 1);
+      table.sets.reserve(size_hint / 8 + 4096);
+    } catch (const std::bad_alloc&) {
+      // Too much address space at once (a tight ulimit): grow as we go instead.
+    }
+  }
   std::size_t capacity = kBlockSize;
-  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  // One spare byte behind the data for the newline that ends an unfinished last line.
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity + 1);
   std::size_t filled = 0;  // bytes in buffer: the start of an unfinished line
   for (;;) {
     if (filled == capacity) {
       // One line fills the whole buffer: grow it, the line must be read whole.
-      auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2 + 1);
       std::memcpy(bigger.get(), buffer.get(), filled);
       buffer = std::move(bigger);
       capacity *= 2;
     }
-    const ssize_t got = ::read(fd, buffer.get() + filled, capacity - filled);
+    const auto got = source(buffer.get() + filled, capacity - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw ReadError(errno);
     }
     if (got == 0) break;
+    char* const fresh = buffer.get() + filled;
     const std::size_t size = filled + static_cast<std::size_t>(got);
-    // The carried bytes hold no newline: look for one in the new bytes only, so
-    // a long line arriving in pipe-sized pieces is scanned once, not once a read.
-    if (!std::memchr(buffer.get() + filled, '\n', static_cast<std::size_t>(got))) {
+    // The carried bytes hold no newline: look for the last one in the new bytes
+    // only, so a long line arriving in pipe-sized pieces is scanned once.
+    const char* last = static_cast<const char*>(memrchr(fresh, '\n', static_cast<std::size_t>(got)));
+    if (!last) {
       filled = size;
       continue;
     }
-    const std::size_t used = AppendWholeLines(buffer.get(), size, table);
+    AppendLines(buffer.get(), last, table);
+    const std::size_t used = static_cast<std::size_t>(last + 1 - buffer.get());
     filled = size - used;
     std::memmove(buffer.get(), buffer.get() + used, filled);
   }
-  if (filled != 0) AppendLine({buffer.get(), filled}, table);
+  if (filled != 0) {
+    buffer[filled] = '\n';
+    AppendLines(buffer.get(), buffer.get() + filled, table);
+  }
   return table;
+}
+
+}  // namespace
+
+ItemTable ReadItemSets(int fd) {
+  struct stat st;
+  const std::size_t hint =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  return ReadFrom([fd](char* to, std::size_t n) { return ::read(fd, to, n); }, hint);
+}
+
+ItemTable ReadItemSets(std::string_view text, std::size_t chunk) {
+  chunk = std::max<std::size_t>(chunk, 1);
+  return ReadFrom(
+      [&text, chunk](char* to, std::size_t n) -> std::ptrdiff_t {
+        n = std::min({n, chunk, text.size()});
+        std::memcpy(to, text.data(), n);
+        text.remove_prefix(n);
+        return static_cast<std::ptrdiff_t>(n);
+      },
+      text.size());
 }
 
 }  // namespace itemsort

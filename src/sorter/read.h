@@ -1,18 +1,20 @@
 // Input text -> item table, each set's items put in ascending order.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "item_table.h"
 
 namespace itemsort {
 
-/// Appends one set per line of `text` to `table`. The last line needs no
-/// newline; a newline at the very end does not start another (empty) line.
-void AppendLines(std::string_view text, ItemTable& table);
-
-/// Reads `fd` to its end in large blocks; lines may be of any length.
-/// Throws ReadError on a failed read and std::bad_alloc when memory runs out.
+/// Reads `fd` to its end in large blocks, one set per line; lines may be of
+/// any length, and a last line needs no newline. Throws ReadError on a failed
+/// read and std::bad_alloc when memory runs out.
 ItemTable ReadItemSets(int fd);
+
+/// The same reader on text in memory, handed over `chunk` bytes at a time as
+/// a pipe would, so that tests can cut lines at every place.
+ItemTable ReadItemSets(std::string_view text, std::size_t chunk = std::size_t{1} << 20);
 
 }  // namespace itemsort

@@ -56,9 +56,8 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   }
 }
 
-std::string SortItemSets(std::string_view input, ContainmentFilter filter) {
-  ItemTable table;
-  AppendLines(input, table);
+std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::size_t chunk) {
+  ItemTable table = ReadItemSets(input, chunk);
   OrderSets(table);
   const KeepFlags keep = filter ? filter(table) : KeepFlags{};
   std::string out;

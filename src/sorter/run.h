@@ -1,6 +1,7 @@
 // One run of the tool: read, order, filter, print.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,8 @@ bool WantsContainmentFilter(int argc, const char* const* argv) noexcept;
 int RunTool(int argc, const char* const* argv, ContainmentFilter filter);
 
 /// The same pipeline in memory, for tests and fuzzing: `filter` null prints
-/// every set.
-std::string SortItemSets(std::string_view input, ContainmentFilter filter);
+/// every set; the input reaches the reader `chunk` bytes at a time.
+std::string SortItemSets(std::string_view input, ContainmentFilter filter,
+                         std::size_t chunk = std::size_t{1} << 20);
 
 }  // namespace itemsort

@@ -4,15 +4,53 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "errors.h"
 
 namespace itemsort {
 
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int DecimalDigits(std::uint32_t u) noexcept {
+  int n = 1;
+  for (std::uint32_t bound = 10; n < 10 && u >= bound; bound *= 10) ++n;
+  return n;
+}
+
+// Two digits at a time from the right: this loop writes every byte of output.
+char* FormatItem(Item x, char* out) noexcept {
+  std::uint32_t u = static_cast<std::uint32_t>(x);
+  if (x < 0) {
+    *out++ = '-';
+    u = 0u - u;
+  }
+  char* const end = out + DecimalDigits(u);
+  char* p = end;
+  while (u >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + u);
+  }
+  return end;
+}
+
+}  // namespace
+
 char* FormatSet(ItemSpan set, char* out) noexcept {
   for (Item x : set) {
-    out = std::to_chars(out, out + kMaxItemChars, x).ptr;
+    out = FormatItem(x, out);
     *out++ = ' ';
   }
   *out++ = '\n';
@@ -36,7 +74,7 @@ void SetWriter::Write(ItemSpan set) {
   while (set.size() > per_piece) {
     char* out = buffer_.get();
     for (Item x : set.first(per_piece)) {
-      out = std::to_chars(out, out + kMaxItemChars, x).ptr;
+      out = FormatItem(x, out);
       *out++ = ' ';
     }
     used_ = static_cast<std::size_t>(out - buffer_.get());

@@ -1,0 +1,208 @@
+// The fast containment filter.
+//
+// In the tool's order a set is dropped exactly when some earlier set holds all
+// of its distinct items (earlier sets are never smaller, and containment is
+// transitive, so only kept sets need to be searched). Kept sets get ids 0, 1,
+// 2, ... and every item an index of the kept sets that hold it: a list of ids
+// for rare items, a bitmap over ids for frequent ones (whichever is smaller).
+// A set is looked up through its rarest item; when even that one is frequent,
+// the bitmaps of all its items are ANDed a word at a time.
+//
+// Two facts prune most lookups: a set without repeated items can only be held
+// by a larger set or by an identical one (which stands right before it), and
+// an empty set is held by any set at all.
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "contain.h"
+#include "item_slots.h"
+
+namespace itemsort {
+namespace {
+
+using Slot = ItemSlots::Slot;
+
+struct FreeDeleter {
+  void operator()(void* p) const noexcept { std::free(p); }
+};
+
+// Zeroed memory that costs nothing until touched: most bitmaps and lists stay
+// partly empty when most sets are dropped.
+template <class T>
+std::unique_ptr<T[], FreeDeleter> ZeroedArray(std::size_t n) {
+  void* p = std::calloc(n == 0 ? 1 : n, sizeof(T));
+  if (!p) throw std::bad_alloc();
+  return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(p));
+}
+
+std::uint64_t Signature(ItemSpan set) noexcept {
+  std::uint64_t sig = 0;
+  for (Item x : set) sig |= std::uint64_t{1} << ((static_cast<std::uint32_t>(x) * 0x9E3779B1u) >> 26);
+  return sig;
+}
+
+template <class Id>
+class Filter {
+ public:
+  explicit Filter(const ItemTable& ordered) : sets_(ordered), slots_(ordered) {}
+
+  KeepFlags Run();
+
+ private:
+  void BuildIndex();
+  bool HeldByKept(ItemSpan set, std::uint64_t sig, Id bound);
+  bool HeldViaList(Slot rarest, ItemSpan set, std::uint64_t sig, Id bound) const;
+  bool HeldViaBitmaps(Id bound) const;
+  void Keep(std::size_t pos, ItemSpan set, std::uint64_t sig);
+
+  const ItemTable& sets_;
+  ItemSlots slots_;
+  Id kept_ = 0;
+
+  // Per slot: how many sets hold the item, and where its index lives.
+  std::vector<std::uint64_t> frequency_;
+  std::vector<std::uint64_t> where_;     // list: offset in lists_; bitmap: row in bitmaps_
+  std::vector<std::uint8_t> is_bitmap_;
+  std::vector<std::uint64_t> list_size_;
+  std::unique_ptr<Id[], FreeDeleter> lists_;
+  std::unique_ptr<std::uint64_t[], FreeDeleter> bitmaps_;
+  std::size_t words_ = 0;  // per bitmap row
+
+  // Per kept set: its position in the table and its signature.
+  std::unique_ptr<Id[], FreeDeleter> position_;
+  std::unique_ptr<std::uint64_t[], FreeDeleter> signature_;
+
+  // The current set's distinct items, as slots, rarest first.
+  std::vector<Slot> query_;
+};
+
+template <class Id>
+void Filter<Id>::BuildIndex() {
+  const std::size_t n = sets_.size();
+  frequency_.assign(slots_.size(), 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ItemSpan set = sets_[i];
+    for (std::size_t k = 0; k < set.size(); ++k) {
+      if (k == 0 || set[k] != set[k - 1]) ++frequency_[slots_(set[k])];
+    }
+  }
+  // A bitmap row costs n bits, a list 8 * sizeof(Id) bits per holder.
+  where_.resize(slots_.size());
+  is_bitmap_.resize(slots_.size());
+  list_size_.assign(slots_.size(), 0);
+  std::uint64_t list_total = 0, rows = 0;
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    is_bitmap_[s] = frequency_[s] * 8 * sizeof(Id) >= n;
+    where_[s] = is_bitmap_[s] ? rows++ : list_total;
+    if (!is_bitmap_[s]) list_total += frequency_[s];
+  }
+  words_ = (n + 63) / 64;
+  lists_ = ZeroedArray<Id>(list_total);
+  bitmaps_ = ZeroedArray<std::uint64_t>(rows * words_);
+  position_ = ZeroedArray<Id>(n);
+  signature_ = ZeroedArray<std::uint64_t>(n);
+}
+
+template <class Id>
+void Filter<Id>::Keep(std::size_t pos, ItemSpan set, std::uint64_t sig) {
+  const Id id = kept_++;
+  position_[id] = static_cast<Id>(pos);
+  signature_[id] = sig;
+  for (Slot s : query_) {
+    if (is_bitmap_[s]) {
+      bitmaps_[where_[s] * words_ + id / 64] |= std::uint64_t{1} << (id % 64);
+    } else {
+      lists_[where_[s] + list_size_[s]++] = id;
+    }
+  }
+  (void)set;
+}
+
+template <class Id>
+bool Filter<Id>::HeldViaList(Slot rarest, ItemSpan set, std::uint64_t sig, Id bound) const {
+  const Id* ids = lists_.get() + where_[rarest];
+  const Id* const end = ids + list_size_[rarest];
+  for (; ids != end && *ids < bound; ++ids) {
+    if (sig & ~signature_[*ids]) continue;
+    if (ContainedIn(set, sets_[position_[*ids]])) return true;
+  }
+  return false;
+}
+
+template <class Id>
+bool Filter<Id>::HeldViaBitmaps(Id bound) const {
+  const std::size_t full = bound / 64;
+  const std::uint64_t* first = bitmaps_.get() + where_[query_[0]] * words_;
+  auto rest_hold = [&](std::size_t w, std::uint64_t acc) {
+    for (std::size_t q = 1; q < query_.size() && acc; ++q) {
+      acc &= bitmaps_[where_[query_[q]] * words_ + w];
+    }
+    return acc != 0;
+  };
+  for (std::size_t w = 0; w < full; ++w) {
+    if (first[w] && rest_hold(w, first[w])) return true;
+  }
+  if (bound % 64 == 0) return false;
+  const std::uint64_t tail = first[full] & ((std::uint64_t{1} << (bound % 64)) - 1);
+  return tail && rest_hold(full, tail);
+}
+
+template <class Id>
+bool Filter<Id>::HeldByKept(ItemSpan set, std::uint64_t sig, Id bound) {
+  std::sort(query_.begin(), query_.end(),
+            [this](Slot a, Slot b) { return frequency_[a] < frequency_[b]; });
+  if (!is_bitmap_[query_[0]]) return HeldViaList(query_[0], set, sig, bound);
+  return HeldViaBitmaps(bound);
+}
+
+template <class Id>
+KeepFlags Filter<Id>::Run() {
+  const std::size_t n = sets_.size();
+  KeepFlags keep(n, 0);
+  if (n == 0) return keep;
+  BuildIndex();
+  Id larger = 0;  // kept sets larger than the current one
+  for (std::size_t i = 0; i < n; ++i) {
+    const ItemSpan set = sets_[i];
+    if (i > 0 && set.size() != sets_[i - 1].size()) larger = kept_;
+    if (set.empty()) {
+      keep[i] = i == 0;  // held by whatever precedes it
+      continue;
+    }
+    if (i > 0 && std::equal(set.begin(), set.end(), sets_[i - 1].begin(), sets_[i - 1].end())) {
+      continue;  // held by its twin or by what holds the twin
+    }
+    query_.clear();
+    bool repeats = false;
+    for (std::size_t k = 0; k < set.size(); ++k) {
+      if (k > 0 && set[k] == set[k - 1]) {
+        repeats = true;
+      } else {
+        query_.push_back(slots_(set[k]));
+      }
+    }
+    // Without repeats only a larger set can hold it; with repeats a kept set
+    // of its own size may too (5 5 6 is held by 5 6 7).
+    const Id bound = repeats ? kept_ : larger;
+    const std::uint64_t sig = Signature(set);
+    if (bound != 0 && HeldByKept(set, sig, bound)) continue;
+    keep[i] = 1;
+    Keep(i, set, sig);
+  }
+  return keep;
+}
+
+}  // namespace
+
+KeepFlags IndexedContainmentFilter(const ItemTable& ordered) {
+  if (ordered.size() < std::numeric_limits<std::uint32_t>::max()) {
+    return Filter<std::uint32_t>(ordered).Run();
+  }
+  return Filter<std::uint64_t>(ordered).Run();
+}
+
+}  // namespace itemsort

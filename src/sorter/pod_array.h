@@ -1,0 +1,80 @@
+// A growable array of trivially copyable values that grows by realloc.
+#pragma once
+
+#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <new>
+#include <type_traits>
+
+namespace itemsort {
+
+/// Like std::vector for plain values, but growing in place where the allocator
+/// can (large blocks are remapped, not copied), so that holding hundreds of MB
+/// never needs the old and the new block at once. Reserved space that is never
+/// written costs address space only.
+template <class T>
+class PodArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  PodArray() = default;
+  PodArray(const PodArray&) = delete;
+  PodArray& operator=(const PodArray&) = delete;
+  PodArray(PodArray&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+    o.data_ = nullptr;
+    o.size_ = o.capacity_ = 0;
+  }
+  PodArray& operator=(PodArray&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+    return *this;
+  }
+  ~PodArray() { std::free(data_); }
+
+  T* data() noexcept { return data_; }
+  const T* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  T* begin() noexcept { return data_; }
+  T* end() noexcept { return data_ + size_; }
+  const T* begin() const noexcept { return data_; }
+  const T* end() const noexcept { return data_ + size_; }
+  T& operator[](std::size_t i) noexcept { return data_[i]; }
+  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+
+  void push_back(const T& v) {
+    if (size_ == capacity_) Grow(size_ + 1);
+    data_[size_++] = v;
+  }
+
+  /// Makes room for `n` values in all without moving again.
+  void reserve(std::size_t n) {
+    if (n > capacity_) Reallocate(n);
+  }
+
+  /// Shrinks or grows to `n` values; new values are left unset.
+  void resize_for_overwrite(std::size_t n) {
+    reserve(n);
+    size_ = n;
+  }
+
+ private:
+  void Grow(std::size_t need) { Reallocate(std::max(need, capacity_ + capacity_ / 2 + 64)); }
+
+  void Reallocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* p = std::realloc(data_, n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<T*>(p);
+    capacity_ = n;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace itemsort

@@ -1,0 +1,73 @@
+// The indexed containment filter against the plain all-pairs reference.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "contain.h"
+#include "run.h"
+
+namespace itemsort {
+namespace {
+
+// Small random collections: few distinct items so that containment, repeats
+// and duplicates are common; negative items and empty lines mixed in.
+std::string RandomInput(std::mt19937& rng) {
+  const int lines = std::uniform_int_distribution<>(0, 60)(rng);
+  const int spread = std::uniform_int_distribution<>(1, 12)(rng);
+  const int longest = std::uniform_int_distribution<>(0, 9)(rng);
+  std::uniform_int_distribution<> item(-spread / 3, spread);
+  std::string text;
+  for (int l = 0; l < lines; ++l) {
+    const int size = std::uniform_int_distribution<>(0, longest)(rng);
+    for (int k = 0; k < size; ++k) text += std::to_string(item(rng)) + " ";
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(FilterTest, IndexedEqualsPlainOnRandomInputs) {
+  std::mt19937 rng(20261230);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string input = RandomInput(rng);
+    SCOPED_TRACE(input);
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected);
+  }
+}
+
+// Frequent items take the bitmap path, rare ones the list path: many sets over
+// a mix of both.
+TEST(FilterTest, IndexedEqualsPlainOnLargerMixedInputs) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    std::string input;
+    std::uniform_int_distribution<> size(0, 12), common(0, 15), rare(16, 3000), coin(0, 3);
+    for (int l = 0; l < 1500; ++l) {
+      for (int k = size(rng); k > 0; --k) {
+        input += std::to_string(coin(rng) ? common(rng) : rare(rng)) + " ";
+      }
+      input += '\n';
+    }
+    ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter),
+              SortItemSets(input, PlainContainmentFilter))
+        << "round " << round;
+  }
+}
+
+// The reader sees the input cut at every place, as from a pipe.
+TEST(ReaderTest, ChunkingChangesNothing) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 300; ++round) {
+    std::string input = RandomInput(rng);
+    if (round % 3 == 0 && !input.empty()) input.pop_back();  // no final newline
+    if (round % 5 == 0) input += "12 x 3\r\n  -4 +5\t";
+    const std::string expected = SortItemSets(input, nullptr);
+    for (std::size_t chunk : {1, 2, 3, 7, 64}) {
+      ASSERT_EQ(SortItemSets(input, nullptr, chunk), expected) << "chunk " << chunk;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace itemsort
