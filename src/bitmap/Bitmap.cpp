@@ -13,12 +13,15 @@
 
 // std::popcount needs the popcnt instruction to be one instruction; without it (the x86-64
 // baseline) it becomes a library call several times slower. The counting loops are therefore
-// built twice where the toolchain can pick a version at load time: with popcnt, and for the
-// baseline. A build that already targets popcnt (-mpopcnt, -march=native) needs neither.
+// built twice where the toolchain can pick a version at load time (an ELF ifunc): with popcnt,
+// and for the baseline. A build that already targets popcnt (-mpopcnt, -march=native) needs
+// neither; -DITEMSORT_POPCNT_CLONES= turns the two versions off.
+#ifndef ITEMSORT_POPCNT_CLONES
 #if defined(__x86_64__) && !defined(__POPCNT__) && defined(__ELF__) && defined(__GLIBC__) && \
     defined(__has_attribute)
 #if __has_attribute(target_clones)
 #define ITEMSORT_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
 #endif
 #endif
 #ifndef ITEMSORT_POPCNT_CLONES
@@ -101,32 +104,43 @@ PairCounts CountPairs(const char* a, const char* b, int numBits) noexcept {
   return {static_cast<int>(both), static_cast<int>(inA), static_cast<int>(inB)};
 }
 
-/// Whether some bit position in [0, numBits) is set in a and clear in b.
+/// Whether some bit position in [0, numBits) is set in a and clear in b. Tested four words
+/// at a time: one branch per 32 bytes, and a loop body the compiler can vectorise.
 bool AnySetOutside(const char* a, const char* b, int numBits) noexcept {
+  constexpr std::size_t kBlock = 4;
   const std::size_t fullWords = static_cast<std::size_t>(numBits / kWordBits);
-  for (std::size_t w = 0; w < fullWords; ++w) {
-    if ((words::Load(a + w * kWordBytes) & ~words::Load(b + w * kWordBytes)) != 0) {
+  std::size_t w = 0;
+  for (; w + kBlock <= fullWords; w += kBlock) {
+    Word outside = 0;
+    for (std::size_t k = w; k < w + kBlock; ++k) {
+      outside |= words::Load(a + k * kWordBytes) & ~words::Load(b + k * kWordBytes);
+    }
+    if (outside != 0) {
       return true;
     }
   }
-  const int rest = numBits % kWordBits;
-  if (rest == 0) {
-    return false;
+  Word outside = 0;
+  for (; w < fullWords; ++w) {
+    outside |= words::Load(a + w * kWordBytes) & ~words::Load(b + w * kWordBytes);
   }
-  const std::size_t at = fullWords * kWordBytes;
-  const Word x = words::LoadPartial(a + at, words::BytesFor(rest));
-  const Word y = words::LoadPartial(b + at, words::BytesFor(rest));
-  return (x & ~y & words::LowBits(rest)) != 0;
+  if (const int rest = numBits % kWordBits; rest != 0) {
+    const std::size_t at = fullWords * kWordBytes;
+    const Word x = words::LoadPartial(a + at, words::BytesFor(rest));
+    const Word y = words::LoadPartial(b + at, words::BytesFor(rest));
+    outside |= x & ~y & words::LowBits(rest);
+  }
+  return outside != 0;
 }
 
 /// dst[k] = op(a[k], b[k]) for the n bytes, a word at a time; dst may be a.
 template <class Op>
 void Combine(char* dst, const char* a, const char* b, std::size_t n, Op op) noexcept {
-  std::size_t i = 0;
-  for (; i + kWordBytes <= n; i += kWordBytes) {
-    words::Store(dst + i, op(words::Load(a + i), words::Load(b + i)));
+  const std::size_t fullWords = n / kWordBytes;
+  for (std::size_t w = 0; w < fullWords; ++w) {
+    const std::size_t at = w * kWordBytes;
+    words::Store(dst + at, op(words::Load(a + at), words::Load(b + at)));
   }
-  for (; i < n; ++i) {
+  for (std::size_t i = fullWords * kWordBytes; i < n; ++i) {
     dst[i] = static_cast<char>(op(static_cast<unsigned char>(a[i]),
                                   static_cast<unsigned char>(b[i])));
   }

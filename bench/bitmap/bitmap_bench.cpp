@@ -1,0 +1,207 @@
+// Bitmap against boost::dynamic_bitset and the bit-by-bit model, from 1 Kbit to 16 Mbit:
+// counting, the in-place operators, containment and the three measures.
+#include <benchmark/benchmark.h>
+
+#include <boost/dynamic_bitset.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "Bitmap.h"
+#include "bitmap_model.h"
+
+namespace {
+
+using itemsort::Bitmap;
+using itemsort::model::BitmapModel;
+using BoostBits = boost::dynamic_bitset<std::uint64_t>;
+
+/// Two random bit sets of one length, half their bits set, held by all three, and the
+/// union of the two, which holds both, for the containment runs.
+struct Inputs {
+  explicit Inputs(int numBits)
+      : a(numBits), b(numBits), both(numBits), boostA(static_cast<std::size_t>(numBits)),
+        boostB(static_cast<std::size_t>(numBits)), boostBoth(static_cast<std::size_t>(numBits)),
+        modelA(numBits), modelB(numBits), modelBoth(numBits) {
+    std::mt19937_64 rng(static_cast<std::uint64_t>(numBits));
+    std::bernoulli_distribution coin(0.5);
+    for (int i = 0; i < numBits; ++i) {
+      const bool x = coin(rng);
+      const bool y = coin(rng);
+      const auto at = static_cast<std::size_t>(i);
+      a.SetBit(i, x);
+      b.SetBit(i, y);
+      both.SetBit(i, x || y);
+      boostA[at] = x;
+      boostB[at] = y;
+      boostBoth[at] = x || y;
+      modelA.SetBit(i, x);
+      modelB.SetBit(i, y);
+      modelBoth.SetBit(i, x || y);
+    }
+  }
+
+  Bitmap a, b, both;
+  BoostBits boostA, boostB, boostBoth;
+  BitmapModel modelA, modelB, modelBoth;
+};
+
+/// Built once per length and shared by every benchmark of that length.
+Inputs& InputsFor(const benchmark::State& state) {
+  static std::map<std::int64_t, std::unique_ptr<Inputs>> cache;
+  auto& slot = cache[state.range(0)];
+  if (!slot) {
+    slot = std::make_unique<Inputs>(static_cast<int>(state.range(0)));
+  }
+  return *slot;
+}
+
+void Throughput(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) / 8);
+}
+
+// Counting.
+void CountOnes_Bitmap(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(in.a.CountOnes());
+  Throughput(state);
+}
+void CountOnes_Boost(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(in.boostA.count());
+  Throughput(state);
+}
+void CountOnes_Model(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(in.modelA.CountOnes());
+  Throughput(state);
+}
+
+// From a third of the way in: the masked first word lands mid-word.
+void CountOnesAfter_Bitmap(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  const int pos = static_cast<int>(state.range(0) / 3);
+  for (auto _ : state) benchmark::DoNotOptimize(in.a.CountOnesAfter(pos));
+  Throughput(state);
+}
+void CountOnesAfter_Model(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  const int pos = static_cast<int>(state.range(0) / 3);
+  for (auto _ : state) benchmark::DoNotOptimize(in.modelA.CountOnesAfter(pos));
+  Throughput(state);
+}
+
+// In-place union and intersection, on fresh copies made the same way for all three, so
+// every one works on two blocks allocated one after the other. (How far apart the two
+// blocks lie changes these timings by up to 2x through 4 KiB address aliasing.) Repeating
+// the operation changes nothing after the first time.
+template <class Bits, class Unite>
+void InPlace(benchmark::State& state, const Bits& target, const Bits& other, Unite combine) {
+  Bits into = target;
+  const Bits from = other;
+  for (auto _ : state) {
+    combine(into, from);
+    benchmark::ClobberMemory();
+  }
+  Throughput(state);
+}
+
+void OrAssign_Bitmap(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  InPlace(state, in.both, in.a, [](Bitmap& x, const Bitmap& y) { x |= y; });
+}
+void OrAssign_Boost(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  InPlace(state, in.boostBoth, in.boostA, [](BoostBits& x, const BoostBits& y) { x |= y; });
+}
+void OrAssign_Model(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  InPlace(state, in.modelBoth, in.modelA,
+          [](BitmapModel& x, const BitmapModel& y) { x.UniteWith(y); });
+}
+void AndAssign_Bitmap(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  InPlace(state, in.a, in.both, [](Bitmap& x, const Bitmap& y) { x &= y; });
+}
+void AndAssign_Boost(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  InPlace(state, in.boostA, in.boostBoth, [](BoostBits& x, const BoostBits& y) { x &= y; });
+}
+void AndAssign_Model(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  InPlace(state, in.modelA, in.modelBoth,
+          [](BitmapModel& x, const BitmapModel& y) { x.IntersectWith(y); });
+}
+
+// Containment that holds, so every position is read.
+void ContainedIn_Bitmap(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(in.a.ContainedIn(&in.both));
+  Throughput(state);
+}
+void ContainedIn_Boost(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(in.boostA.is_subset_of(in.boostBoth));
+  Throughput(state);
+}
+void ContainedIn_Model(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(in.modelA.ContainedIn(in.modelBoth));
+  Throughput(state);
+}
+
+// The measures, against the one number that boost gives towards any of them.
+void AndCount_Boost(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize((in.boostA & in.boostB).count());
+  Throughput(state);
+}
+
+template <double (*Measure)(const Bitmap*, const Bitmap*)>
+void Measure_Bitmap(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(Measure(&in.a, &in.b));
+  Throughput(state);
+}
+
+template <double (*Measure)(const BitmapModel&, const BitmapModel&)>
+void Measure_Model(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(Measure(in.modelA, in.modelB));
+  Throughput(state);
+}
+
+constexpr std::int64_t kSmallest = std::int64_t{1} << 10;
+constexpr std::int64_t kLargest = std::int64_t{1} << 24;
+
+#define ITEMSORT_BITMAP_BENCH(fn) \
+  BENCHMARK(fn)->RangeMultiplier(4)->Range(kSmallest, kLargest)
+#define ITEMSORT_BITMAP_BENCH_NAMED(fn, name) \
+  BENCHMARK(fn)->Name(name)->RangeMultiplier(4)->Range(kSmallest, kLargest)
+
+ITEMSORT_BITMAP_BENCH(CountOnes_Bitmap);
+ITEMSORT_BITMAP_BENCH(CountOnes_Boost);
+ITEMSORT_BITMAP_BENCH(CountOnes_Model);
+ITEMSORT_BITMAP_BENCH(CountOnesAfter_Bitmap);
+ITEMSORT_BITMAP_BENCH(CountOnesAfter_Model);
+ITEMSORT_BITMAP_BENCH(OrAssign_Bitmap);
+ITEMSORT_BITMAP_BENCH(OrAssign_Boost);
+ITEMSORT_BITMAP_BENCH(OrAssign_Model);
+ITEMSORT_BITMAP_BENCH(AndAssign_Bitmap);
+ITEMSORT_BITMAP_BENCH(AndAssign_Boost);
+ITEMSORT_BITMAP_BENCH(AndAssign_Model);
+ITEMSORT_BITMAP_BENCH(ContainedIn_Bitmap);
+ITEMSORT_BITMAP_BENCH(ContainedIn_Boost);
+ITEMSORT_BITMAP_BENCH(ContainedIn_Model);
+ITEMSORT_BITMAP_BENCH(AndCount_Boost);
+ITEMSORT_BITMAP_BENCH_NAMED(Measure_Bitmap<&Bitmap::Cosine>, "Cosine_Bitmap");
+ITEMSORT_BITMAP_BENCH_NAMED(Measure_Model<&BitmapModel::Cosine>, "Cosine_Model");
+ITEMSORT_BITMAP_BENCH_NAMED(Measure_Bitmap<&Bitmap::Correlation>, "Correlation_Bitmap");
+ITEMSORT_BITMAP_BENCH_NAMED(Measure_Model<&BitmapModel::Correlation>, "Correlation_Model");
+ITEMSORT_BITMAP_BENCH_NAMED(Measure_Bitmap<&Bitmap::Jaccard>, "Jaccard_Bitmap");
+ITEMSORT_BITMAP_BENCH_NAMED(Measure_Model<&BitmapModel::Jaccard>, "Jaccard_Model");
+
+}  // namespace
+
+BENCHMARK_MAIN();
