@@ -61,35 +61,31 @@ void Throughput(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) / 8);
 }
 
-// Counting.
-void CountOnes_Bitmap(benchmark::State& state) {
+/// Times `read` over the inputs of this length, a call per iteration.
+template <class Read>
+void Repeat(benchmark::State& state, Read read) {
   const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize(in.a.CountOnes());
-  Throughput(state);
-}
-void CountOnes_Boost(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize(in.boostA.count());
-  Throughput(state);
-}
-void CountOnes_Model(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize(in.modelA.CountOnes());
+  for (auto _ : state) benchmark::DoNotOptimize(read(in));
   Throughput(state);
 }
 
-// From a third of the way in: the masked first word lands mid-word.
+// Counting; CountOnesAfter from a third of the way in, so the masked first word is mid-word.
+void CountOnes_Bitmap(benchmark::State& state) {
+  Repeat(state, [](const Inputs& in) { return in.a.CountOnes(); });
+}
+void CountOnes_Boost(benchmark::State& state) {
+  Repeat(state, [](const Inputs& in) { return in.boostA.count(); });
+}
+void CountOnes_Model(benchmark::State& state) {
+  Repeat(state, [](const Inputs& in) { return in.modelA.CountOnes(); });
+}
 void CountOnesAfter_Bitmap(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
   const int pos = static_cast<int>(state.range(0) / 3);
-  for (auto _ : state) benchmark::DoNotOptimize(in.a.CountOnesAfter(pos));
-  Throughput(state);
+  Repeat(state, [pos](const Inputs& in) { return in.a.CountOnesAfter(pos); });
 }
 void CountOnesAfter_Model(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
   const int pos = static_cast<int>(state.range(0) / 3);
-  for (auto _ : state) benchmark::DoNotOptimize(in.modelA.CountOnesAfter(pos));
-  Throughput(state);
+  Repeat(state, [pos](const Inputs& in) { return in.modelA.CountOnesAfter(pos); });
 }
 
 // In-place union and intersection, on fresh copies made the same way for all three, so
@@ -136,40 +132,28 @@ void AndAssign_Model(benchmark::State& state) {
 
 // Containment that holds, so every position is read.
 void ContainedIn_Bitmap(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize(in.a.ContainedIn(&in.both));
-  Throughput(state);
+  Repeat(state, [](const Inputs& in) { return in.a.ContainedIn(&in.both); });
 }
 void ContainedIn_Boost(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize(in.boostA.is_subset_of(in.boostBoth));
-  Throughput(state);
+  Repeat(state, [](const Inputs& in) { return in.boostA.is_subset_of(in.boostBoth); });
 }
 void ContainedIn_Model(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize(in.modelA.ContainedIn(in.modelBoth));
-  Throughput(state);
+  Repeat(state, [](const Inputs& in) { return in.modelA.ContainedIn(in.modelBoth); });
 }
 
 // The measures, against the one number that boost gives towards any of them.
 void AndCount_Boost(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize((in.boostA & in.boostB).count());
-  Throughput(state);
+  Repeat(state, [](const Inputs& in) { return (in.boostA & in.boostB).count(); });
 }
 
 template <double (*Measure)(const Bitmap*, const Bitmap*)>
 void Measure_Bitmap(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize(Measure(&in.a, &in.b));
-  Throughput(state);
+  Repeat(state, [](const Inputs& in) { return Measure(&in.a, &in.b); });
 }
 
 template <double (*Measure)(const BitmapModel&, const BitmapModel&)>
 void Measure_Model(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  for (auto _ : state) benchmark::DoNotOptimize(Measure(in.modelA, in.modelB));
-  Throughput(state);
+  Repeat(state, [](const Inputs& in) { return Measure(in.modelA, in.modelB); });
 }
 
 constexpr std::int64_t kSmallest = std::int64_t{1} << 10;

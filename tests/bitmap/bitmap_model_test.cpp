@@ -68,6 +68,20 @@ void ExpectSame(const Bitmap& fast, const BitmapModel& slow) {
   EXPECT_EQ(Render(fast), slow.Render());
 }
 
+/// Equality, containment and the three measures of a against b, and the new bit sets of
+/// a | b and b & a, all as the model gives them.
+void ExpectSameReadings(const Twin& a, const Twin& b) {
+  EXPECT_EQ(a.fast == b.fast, a.slow == b.slow);
+  EXPECT_EQ(a.fast.ContainedIn(&b.fast), a.slow.ContainedIn(b.slow));
+  ExpectSameDouble(BitmapModel::Cosine(a.slow, b.slow), Bitmap::Cosine(&a.fast, &b.fast));
+  ExpectSameDouble(BitmapModel::Correlation(a.slow, b.slow),
+                   Bitmap::Correlation(&a.fast, &b.fast));
+  ExpectSameDouble(BitmapModel::Jaccard(a.slow, b.slow), Bitmap::Jaccard(&a.fast, &b.fast));
+  bool matched = false;
+  ExpectSame(*(a.fast | b.fast), BitmapModel::Unite(a.slow, b.slow, &matched));
+  ExpectSame(*(b.fast & a.fast), BitmapModel::Intersect(b.slow, a.slow, &matched));
+}
+
 TEST_F(BitmapModelTest, SingleBitSetOperations) {
   for (int trial = 0; trial < 600; ++trial) {
     Twin t = RandomTwin(RandomLength());
@@ -108,18 +122,9 @@ TEST_F(BitmapModelTest, EqualLengthPairs) {
     }
     SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << numBits
                                       << " bits\na: " << a.slow.Render() << "b: " << b.slow.Render());
-    EXPECT_EQ(a.fast == b.fast, a.slow == b.slow);
-    EXPECT_EQ(a.fast.ContainedIn(&b.fast), a.slow.ContainedIn(b.slow));
-    EXPECT_EQ(b.fast.ContainedIn(&a.fast), b.slow.ContainedIn(a.slow));
-    ExpectSameDouble(BitmapModel::Cosine(a.slow, b.slow), Bitmap::Cosine(&a.fast, &b.fast));
-    ExpectSameDouble(BitmapModel::Correlation(a.slow, b.slow),
-                     Bitmap::Correlation(&a.fast, &b.fast));
-    ExpectSameDouble(BitmapModel::Jaccard(a.slow, b.slow), Bitmap::Jaccard(&a.fast, &b.fast));
-
     CerrCapture cerr;
-    bool matched = false;
-    ExpectSame(*(a.fast | b.fast), BitmapModel::Unite(a.slow, b.slow, &matched));
-    ExpectSame(*(a.fast & b.fast), BitmapModel::Intersect(a.slow, b.slow, &matched));
+    ExpectSameReadings(a, b);
+    ExpectSameReadings(b, a);
     Bitmap united = a.fast;
     united |= b.fast;
     BitmapModel unitedModel = a.slow;
@@ -143,17 +148,8 @@ TEST_F(BitmapModelTest, PairsOfDifferentLengths) {
     SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << numBits << " and "
                                       << otherBits << " bits\na: " << a.slow.Render()
                                       << "b: " << b.slow.Render());
-    EXPECT_EQ(a.fast == b.fast, a.slow == b.slow);
-    EXPECT_EQ(a.fast.ContainedIn(&b.fast), a.slow.ContainedIn(b.slow));
-    ExpectSameDouble(BitmapModel::Cosine(a.slow, b.slow), Bitmap::Cosine(&a.fast, &b.fast));
-    ExpectSameDouble(BitmapModel::Correlation(a.slow, b.slow),
-                     Bitmap::Correlation(&a.fast, &b.fast));
-    ExpectSameDouble(BitmapModel::Jaccard(a.slow, b.slow), Bitmap::Jaccard(&a.fast, &b.fast));
-
     CerrCapture cerr;
-    bool matched = false;
-    ExpectSame(*(a.fast | b.fast), BitmapModel::Unite(a.slow, b.slow, &matched));
-    ExpectSame(*(b.fast & a.fast), BitmapModel::Intersect(b.slow, a.slow, &matched));
+    ExpectSameReadings(a, b);
     Bitmap target = a.fast;
     target |= b.fast;
     target &= b.fast;
@@ -161,7 +157,7 @@ TEST_F(BitmapModelTest, PairsOfDifferentLengths) {
     targetModel.UniteWith(b.slow);
     targetModel.IntersectWith(b.slow);
     ExpectSame(target, targetModel);
-    const std::string once = matched ? "" : "mismatched bitmaps\n";
+    const std::string once = numBits == otherBits ? "" : "mismatched bitmaps\n";
     EXPECT_EQ(cerr.Text(), once + once + once + once);
   }
 }

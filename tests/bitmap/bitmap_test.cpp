@@ -158,13 +158,16 @@ TEST(BitmapBits, SpareBitIsSeenByTheByteWiseOperations) {
   EXPECT_TRUE(bitmap == Bitmap(10));
 }
 
+/// Two bit sets and the yes-or-no answer expected of them.
+struct PairCase {
+  const char* name;
+  Bits a;
+  Bits b;
+  bool expected;
+};
+
 TEST(BitmapEquality, LengthAndEveryStorageBitDecideNotTheIdentifier) {
-  const struct {
-    const char* name;
-    Bits a;
-    Bits b;
-    bool equal;
-  } cases[] = {
+  const PairCase cases[] = {
       {"two of length 0", {0, {}}, {0, {}}, true},
       {"7 and 8 bits, one byte each", {7, {}}, {8, {}}, false},
       {"9 and 16 bits, two bytes each", {9, {}}, {16, {}}, false},
@@ -179,8 +182,8 @@ TEST(BitmapEquality, LengthAndEveryStorageBitDecideNotTheIdentifier) {
     Bitmap b = Make(c.b);
     a.SetID(1);
     b.SetID(2);
-    EXPECT_EQ(a == b, c.equal);
-    EXPECT_EQ(b == a, c.equal);
+    EXPECT_EQ(a == b, c.expected);
+    EXPECT_EQ(b == a, c.expected);
     EXPECT_TRUE(a == a);
   }
 }
@@ -336,12 +339,7 @@ TEST(BitmapAlgebra, CombiningOperators) {
 }
 
 TEST(BitmapAlgebra, ContainedInReadsOnlyThisBitSetsMemberPositions) {
-  const struct {
-    const char* name;
-    Bits self;
-    Bits other;
-    bool contained;
-  } cases[] = {
+  const PairCase cases[] = {
       {"shorter subset", {4, {0, 3}}, {8, {0, 3, 5}}, true},
       {"superset", {8, {0, 3, 5}}, {8, {0, 3}}, false},
       {"length 0 in anything", {0, {}}, {8, {}}, true},
@@ -355,9 +353,9 @@ TEST(BitmapAlgebra, ContainedInReadsOnlyThisBitSetsMemberPositions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bitmap self = Make(c.self);
-    const Bitmap other = Make(c.other);
-    EXPECT_EQ(self.ContainedIn(&other), c.contained);
+    const Bitmap self = Make(c.a);
+    const Bitmap other = Make(c.b);
+    EXPECT_EQ(self.ContainedIn(&other), c.expected);
   }
 }
 
