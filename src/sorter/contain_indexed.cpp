@@ -54,14 +54,20 @@ class Filter {
 
  private:
   void BuildIndex();
+  void IndexKeptSets();
+  void Distinct(ItemSpan set);
   bool HeldByKept(ItemSpan set, std::uint64_t sig, Id bound);
   bool HeldViaList(Slot rarest, ItemSpan set, std::uint64_t sig, Id bound) const;
   bool HeldViaBitmaps(Id bound) const;
-  void Keep(std::size_t pos, ItemSpan set, std::uint64_t sig);
+  void Keep(std::size_t pos, std::uint64_t sig);
 
   const ItemTable& sets_;
   ItemSlots slots_;
   Id kept_ = 0;
+  // Kept sets enter the index only when a lookup needs them: inputs whose
+  // sets all have one size and no repeats never build it at all.
+  bool built_ = false;
+  Id indexed_ = 0;
 
   // Per slot: how many sets hold the item, and where its index lives.
   std::vector<std::uint64_t> frequency_;
@@ -103,23 +109,38 @@ void Filter<Id>::BuildIndex() {
   words_ = (n + 63) / 64;
   lists_ = ZeroedArray<Id>(list_total);
   bitmaps_ = ZeroedArray<std::uint64_t>(rows * words_);
-  position_ = ZeroedArray<Id>(n);
-  signature_ = ZeroedArray<std::uint64_t>(n);
+  built_ = true;
 }
 
 template <class Id>
-void Filter<Id>::Keep(std::size_t pos, ItemSpan set, std::uint64_t sig) {
+void Filter<Id>::Distinct(ItemSpan set) {
+  query_.clear();
+  for (std::size_t k = 0; k < set.size(); ++k) {
+    if (k == 0 || set[k] != set[k - 1]) query_.push_back(slots_(set[k]));
+  }
+}
+
+template <class Id>
+void Filter<Id>::IndexKeptSets() {
+  if (!built_) BuildIndex();
+  for (; indexed_ < kept_; ++indexed_) {
+    const Id id = indexed_;
+    Distinct(sets_[position_[id]]);
+    for (Slot s : query_) {
+      if (is_bitmap_[s]) {
+        bitmaps_[where_[s] * words_ + id / 64] |= std::uint64_t{1} << (id % 64);
+      } else {
+        lists_[where_[s] + list_size_[s]++] = id;
+      }
+    }
+  }
+}
+
+template <class Id>
+void Filter<Id>::Keep(std::size_t pos, std::uint64_t sig) {
   const Id id = kept_++;
   position_[id] = static_cast<Id>(pos);
   signature_[id] = sig;
-  for (Slot s : query_) {
-    if (is_bitmap_[s]) {
-      bitmaps_[where_[s] * words_ + id / 64] |= std::uint64_t{1} << (id % 64);
-    } else {
-      lists_[where_[s] + list_size_[s]++] = id;
-    }
-  }
-  (void)set;
 }
 
 template <class Id>
@@ -164,7 +185,8 @@ KeepFlags Filter<Id>::Run() {
   const std::size_t n = sets_.size();
   KeepFlags keep(n, 0);
   if (n == 0) return keep;
-  BuildIndex();
+  position_ = ZeroedArray<Id>(n);
+  signature_ = ZeroedArray<std::uint64_t>(n);
   Id larger = 0;  // kept sets larger than the current one
   for (std::size_t i = 0; i < n; ++i) {
     const ItemSpan set = sets_[i];
@@ -176,22 +198,18 @@ KeepFlags Filter<Id>::Run() {
     if (i > 0 && std::equal(set.begin(), set.end(), sets_[i - 1].begin(), sets_[i - 1].end())) {
       continue;  // held by its twin or by what holds the twin
     }
-    query_.clear();
-    bool repeats = false;
-    for (std::size_t k = 0; k < set.size(); ++k) {
-      if (k > 0 && set[k] == set[k - 1]) {
-        repeats = true;
-      } else {
-        query_.push_back(slots_(set[k]));
-      }
-    }
     // Without repeats only a larger set can hold it; with repeats a kept set
     // of its own size may too (5 5 6 is held by 5 6 7).
+    const bool repeats = std::adjacent_find(set.begin(), set.end()) != set.end();
     const Id bound = repeats ? kept_ : larger;
     const std::uint64_t sig = Signature(set);
-    if (bound != 0 && HeldByKept(set, sig, bound)) continue;
+    if (bound != 0) {
+      IndexKeptSets();
+      Distinct(set);
+      if (HeldByKept(set, sig, bound)) continue;
+    }
     keep[i] = 1;
-    Keep(i, set, sig);
+    Keep(i, sig);
   }
   return keep;
 }

@@ -6,7 +6,7 @@ namespace itemsort {
 
 void ParseLine(std::string_view line, std::vector<Item>& out) {
   std::string text(line);
-  text += '\n';
+  text.append(9, '\n');  // the newline and the bytes the parser may read behind it
   ParseItems(text.c_str(), out);
 }
 

@@ -50,13 +50,15 @@ ItemTable ReadFrom(Source source, std::size_t size_hint) {
     }
   }
   std::size_t capacity = kBlockSize;
-  // One spare byte behind the data for the newline that ends an unfinished last line.
-  auto buffer = std::make_unique_for_overwrite<char[]>(capacity + 1);
+  // Spare bytes behind the data: the newline that ends an unfinished last line
+  // and the eight bytes that the parser may read behind a newline.
+  constexpr std::size_t kSpare = 9;
+  auto buffer = std::make_unique<char[]>(capacity + kSpare);
   std::size_t filled = 0;  // bytes in buffer: the start of an unfinished line
   for (;;) {
     if (filled == capacity) {
       // One line fills the whole buffer: grow it, the line must be read whole.
-      auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2 + 1);
+      auto bigger = std::make_unique<char[]>(capacity * 2 + kSpare);
       std::memcpy(bigger.get(), buffer.get(), filled);
       buffer = std::move(bigger);
       capacity *= 2;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,18 @@ int Report(const char* what, const char* reason = nullptr) {
   return kTrouble;
 }
 
+void Print(const ItemTable& table, ContainmentFilter filter, SetWriter& out) {
+  const KeepFlags keep = filter ? filter(table) : KeepFlags{};
+  if (!table.items.empty()) {
+    const auto [lo, hi] = std::minmax_element(table.items.begin(), table.items.end());
+    out.PrepareFor(*lo, *hi);
+  }
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (keep.empty() || keep[i]) out.Write(table[i]);
+  }
+  out.Finish();
+}
+
 }  // namespace
 
 bool WantsContainmentFilter(int argc, const char* const* argv) noexcept {
@@ -38,12 +51,8 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   try {
     ItemTable table = ReadItemSets(STDIN_FILENO);
     OrderSets(table);
-    const KeepFlags keep = filter ? filter(table) : KeepFlags{};
     SetWriter out(STDOUT_FILENO);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      if (keep.empty() || keep[i]) out.Write(table[i]);
-    }
-    out.Finish();
+    Print(table, filter, out);
     return 0;
   } catch (const ReadError& e) {
     return Report("read error", std::strerror(e.code().value()));
@@ -59,14 +68,9 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
 std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::size_t chunk) {
   ItemTable table = ReadItemSets(input, chunk);
   OrderSets(table);
-  const KeepFlags keep = filter ? filter(table) : KeepFlags{};
   std::string out;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (!keep.empty() && !keep[i]) continue;
-    const std::size_t at = out.size();
-    out.resize(at + kMaxItemChars * table[i].size() + 1);
-    out.resize(static_cast<std::size_t>(FormatSet(table[i], out.data() + at) - out.data()));
-  }
+  SetWriter writer(out);
+  Print(table, filter, writer);
   return out;
 }
 

@@ -10,7 +10,6 @@
 #include "errors.h"
 
 namespace itemsort {
-
 namespace {
 
 constexpr char kDigitPairs[] =
@@ -24,7 +23,7 @@ int DecimalDigits(std::uint32_t u) noexcept {
   return n;
 }
 
-// Two digits at a time from the right: this loop writes every byte of output.
+// Two digits at a time from the right.
 char* FormatItem(Item x, char* out) noexcept {
   std::uint32_t u = static_cast<std::uint32_t>(x);
   if (x < 0) {
@@ -46,7 +45,16 @@ char* FormatItem(Item x, char* out) noexcept {
   return end;
 }
 
+// Room behind the formatted text for the 16-byte copies of ready-made items.
+constexpr std::size_t kSlack = 16;
+
 }  // namespace
+
+// One item's text with its blank, padded so that it is copied in one move.
+struct SetWriter::ItemText {
+  char text[15];
+  std::uint8_t size;
+};
 
 char* FormatSet(ItemSpan set, char* out) noexcept {
   for (Item x : set) {
@@ -60,13 +68,49 @@ char* FormatSet(ItemSpan set, char* out) noexcept {
 SetWriter::SetWriter(int fd, std::size_t capacity)
     : fd_(fd),
       capacity_(std::max(capacity, kMaxItemChars + 1)),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + kSlack)) {}
+
+SetWriter::SetWriter(std::string& sink, std::size_t capacity) : SetWriter(-1, capacity) {
+  sink_ = &sink;
+}
+
+SetWriter::~SetWriter() = default;
+
+void SetWriter::PrepareFor(Item low, Item high) {
+  const std::uint64_t count = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
+  if (high < low || count > (std::uint64_t{1} << 16)) return;
+  text_ = std::make_unique<ItemText[]>(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    ItemText& t = text_[i];
+    char* end = FormatItem(static_cast<Item>(static_cast<std::uint32_t>(low) + i), t.text);
+    *end++ = ' ';
+    t.size = static_cast<std::uint8_t>(end - t.text);
+  }
+  text_low_ = low;
+  text_count_ = static_cast<std::uint32_t>(count);
+}
+
+char* SetWriter::Format(ItemSpan set, char* out) const noexcept {
+  if (!text_) return FormatSet(set, out);
+  for (Item x : set) {
+    const std::uint32_t i = static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(text_low_);
+    if (i < text_count_) {
+      std::memcpy(out, &text_[i], sizeof(ItemText));
+      out += text_[i].size;
+    } else {
+      out = FormatItem(x, out);
+      *out++ = ' ';
+    }
+  }
+  *out++ = '\n';
+  return out;
+}
 
 void SetWriter::Write(ItemSpan set) {
   const std::size_t need = kMaxItemChars * set.size() + 1;
   if (need > capacity_ - used_) Flush();
   if (need <= capacity_) {
-    used_ = static_cast<std::size_t>(FormatSet(set, buffer_.get() + used_) - buffer_.get());
+    used_ = static_cast<std::size_t>(Format(set, buffer_.get() + used_) - buffer_.get());
     return;
   }
   // A line longer than the whole buffer goes out in buffer-sized pieces.
@@ -81,10 +125,15 @@ void SetWriter::Write(ItemSpan set) {
     Flush();
     set = set.subspan(per_piece);
   }
-  used_ = static_cast<std::size_t>(FormatSet(set, buffer_.get()) - buffer_.get());
+  used_ = static_cast<std::size_t>(Format(set, buffer_.get()) - buffer_.get());
 }
 
 void SetWriter::Flush() {
+  if (sink_) {
+    sink_->append(buffer_.get(), used_);
+    used_ = 0;
+    return;
+  }
   const char* p = buffer_.get();
   std::size_t left = used_;
   while (left != 0) {
@@ -102,6 +151,7 @@ void SetWriter::Flush() {
 
 void SetWriter::Finish() {
   Flush();
+  if (sink_) return;
   // A descriptor that was closed from the start is no error when nothing was
   // written to it.
   if (::close(fd_) != 0 && !(errno == EBADF && !wrote_) && errno != EINTR) {

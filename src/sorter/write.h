@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "item_set.h"
 
@@ -16,27 +17,40 @@ inline constexpr std::size_t kMaxItemChars = 12;
 /// REQUIRES: `out` has room for kMaxItemChars * set.size() + 1 characters.
 char* FormatSet(ItemSpan set, char* out) noexcept;
 
-/// Buffered output to a file descriptor. Blocks go out whole lines at a time;
-/// only a line longer than the buffer is split. Throws WriteError on a failed
-/// write, with EPIPE when the reader has gone.
+/// Buffered output of sets, to a file descriptor or to a string. Blocks go out
+/// whole lines at a time; only a line longer than the buffer is split. Throws
+/// WriteError on a failed write, with EPIPE when the reader has gone.
 class SetWriter {
  public:
   explicit SetWriter(int fd, std::size_t capacity = std::size_t{1} << 20);
+  explicit SetWriter(std::string& sink, std::size_t capacity = std::size_t{1} << 20);
+  ~SetWriter();
+
+  /// Items in [low, high] will be written from ready-made text when that
+  /// table is small: most data sets use a few thousand distinct codes.
+  void PrepareFor(Item low, Item high);
 
   void Write(ItemSpan set);
 
-  /// Writes what is buffered and closes the descriptor, so that a late error
-  /// (a full disk reported at close) is not lost.
+  /// Writes what is buffered; for a descriptor, also closes it, so that a late
+  /// error (a full disk reported at close) is not lost.
   void Finish();
 
  private:
-  void Flush();
+  struct ItemText;
 
-  int fd_;
+  void Flush();
+  char* Format(ItemSpan set, char* out) const noexcept;
+
+  int fd_ = -1;
+  std::string* sink_ = nullptr;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool wrote_ = false;
+  std::unique_ptr<ItemText[]> text_;
+  Item text_low_ = 0;
+  std::uint32_t text_count_ = 0;
 };
 
 }  // namespace itemsort
