@@ -26,6 +26,8 @@ namespace {
 
 using Slot = ItemSlots::Slot;
 
+constexpr std::ptrdiff_t kPrefetchAhead = 16;
+
 struct FreeDeleter {
   void operator()(void* p) const noexcept { std::free(p); }
 };
@@ -147,7 +149,10 @@ template <class Id>
 bool Filter<Id>::HeldViaList(Slot rarest, ItemSpan set, std::uint64_t sig, Id bound) const {
   const Id* ids = lists_.get() + where_[rarest];
   const Id* const end = ids + list_size_[rarest];
-  for (; ids != end && *ids < bound; ++ids) {
+  const Id* const stop = std::lower_bound(ids, end, bound);
+  for (; ids != stop; ++ids) {
+    // The signatures of a list's sets lie scattered: ask for them early.
+    if (stop - ids > kPrefetchAhead) __builtin_prefetch(&signature_[ids[kPrefetchAhead]]);
     if (sig & ~signature_[*ids]) continue;
     if (ContainedIn(set, sets_[position_[*ids]])) return true;
   }
