@@ -108,7 +108,7 @@ def main():
         check = "DIFFERENT" if "different" in checks[path] else "yes" if checks[path] else "–"
         if check == "DIFFERENT":
             misses["-c output differs from the reference"].append(name_of(path))
-        shown = f"{size / MB:.1f} MB" if size >= MB / 10 else f"{size / 1024:.1f} KB"
+        shown = f"{size / MB:.1f} MB" if size >= MB / 10 else f"{size / 1024:.1f} KB" if size >= 1024 else f"{size} B"
         print(f"| {name_of(path)} | {shown} | {count_lines(path)} "
               + "".join(f"| {cell(path, label)} " for label in LABELS)
               + f"| {ratio(path, 'itemsort', 'sort')} | {ratio(path, 'itemsort -c', 'sort')} "
