@@ -1,0 +1,45 @@
+# Install rules: the tool and its man page, and the bit-set library as a CMake package
+# (find_package(itemsort) gives itemsort::bitmap) and as a pkg-config module.
+include(CMakePackageConfigHelpers)
+
+# Installed as libitemsort-bitmap: a plain "libbitmap" could clash in a system library dir.
+set_target_properties(bitmap PROPERTIES OUTPUT_NAME itemsort-bitmap)
+
+install(TARGETS itemsort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/itemsort.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(TARGETS bitmap EXPORT itemsortTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/src/bitmap/Bitmap.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/itemsort)
+
+set(_itemsort_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/itemsort)
+install(EXPORT itemsortTargets NAMESPACE itemsort:: DESTINATION ${_itemsort_cmake_dir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/itemsortConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/itemsortConfig.cmake
+  INSTALL_DESTINATION ${_itemsort_cmake_dir})
+# Before 1.0 a minor release may change the interface.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/itemsortConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/itemsortConfig.cmake
+              ${PROJECT_BINARY_DIR}/itemsortConfigVersion.cmake
+  DESTINATION ${_itemsort_cmake_dir})
+
+# The .pc file finds its prefix from its own place, so `cmake --install --prefix` and a
+# moved tree both work; absolute install dirs are written as they are.
+set(_itemsort_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(ITEMSORT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(ITEMSORT_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(ITEMSORT_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH _itemsort_up /prefix/${_itemsort_pc_dir} /prefix)
+  string(REGEX REPLACE "/$" "" _itemsort_up "${_itemsort_up}")
+  set(ITEMSORT_PC_PREFIX "\${pcfiledir}/${_itemsort_up}")
+  set(ITEMSORT_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(ITEMSORT_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/itemsort.pc.in ${PROJECT_BINARY_DIR}/itemsort.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/itemsort.pc DESTINATION ${_itemsort_pc_dir})

@@ -1,0 +1,18 @@
+# Renders the man page as `man -l` shows it at 80 columns, with groff's warnings on, and fails
+# on any warning or missing section.
+# cmake -DMAN= -DPAGE= -P man_test.cmake
+if(NOT MAN)
+  message(FATAL_ERROR "man not found: install it (Debian: man-db, groff-base)")
+endif()
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env MANWIDTH=80 LC_ALL=C MANPAGER=cat PAGER=cat
+          "${MAN}" --warnings=w -l "${PAGE}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
+if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "man -l ${PAGE}: status ${rc}\n${warnings}")
+endif()
+foreach(section IN ITEMS NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES)
+  if(NOT text MATCHES "\n${section}\n")
+    message(FATAL_ERROR "man page has no section ${section}:\n${text}")
+  endif()
+endforeach()
