@@ -1,6 +1,8 @@
 // The built itemsort binary end to end: arguments, standard streams, status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,24 @@ using testing::RunBinary;
 using testing::RunOptions;
 
 const std::string kBinary = ITEMSORT_BINARY;
+// The same tool with the plain all-pairs filter, built beside it.
+const std::string kReference = kBinary.substr(0, kBinary.rfind('/') + 1) + "itemsort-reference";
+
+// Under the sanitizers the binary reserves terabytes of address space at start, so no
+// address-space limit can be set on it; under a wrapper (valgrind) neither.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool Wrapped() { return !testing::TestWrapper().empty(); }
 
 struct CliCase {
   const char* name;
@@ -41,6 +61,9 @@ const CliCase kCases[] = {
     {"repeated items stay", {}, "4 1 4\n", "1 4 4 \n"},
     {"blanks, tabs and CR change nothing", {}, "  3\t1 \r\n", "1 3 \n"},
     {"CRLF file", {}, "2 1\r\n3\r\n", "1 2 \n3 \n"},
+    {"CRLF file under -c", {"-c"}, "1 2\r\n2\r\n\r\n2 1\r\n", "1 2 \n"},
+    {"CRLF file without a last newline", {}, "4\r\n5 6\r", "5 6 \n4 \n"},
+    {"CR between items is a blank", {}, "3\r1\r\n", "1 3 \n"},
     {"word ends the set", {}, "4 apples 5\n", "4 \n"},
     {"whitespace-only and wordy lines are empty", {}, " \t \nx 1\n1\n", "1 \n\n\n"},
     {"out of range ends the set", {}, "1 2147483648 3\n", "1 \n"},
@@ -141,6 +164,98 @@ TEST(CliTest, BrokenPipeEndsQuietly) {
     EXPECT_EQ(r.out.size(), 100u);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, ignore ? 0 : 128 + 13);
+  }
+}
+
+// A run over text too large for the address space allowed must end with the one-line
+// report and status 2, having written nothing: no abort, no partial output.
+TEST(CliTest, OutOfMemoryIsReported) {
+  if (kSanitized || Wrapped()) GTEST_SKIP() << "no address-space limit under sanitizers or a wrapper";
+  // About 100 MB of text; its items alone take more than the 48 MB allowed.
+  std::string input;
+  for (int i = 0; input.size() < 100'000'000; ++i) {
+    input += std::to_string(1'000'000 + i % 7'000'000) + " 3 " + std::to_string(i) + "\n";
+  }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-c"}}) {
+    SCOPED_TRACE(args.empty() ? "no filter" : "-c");
+    RunOptions options;
+    options.address_space_limit = 48L << 20;
+    const auto r = RunBinary(kBinary, args, input, options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "itemsort: out of memory\n");
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+// One line of 100 MB, between two short ones: read whole, sorted and printed whole, and
+// under -c it drops a later set that it contains.
+TEST(CliTest, HundredMegabyteLine) {
+  if (Wrapped()) GTEST_SKIP() << "too slow under a wrapper";
+  constexpr int kFirst = 10'000'000, kCount = 11'200'000;  // 9 bytes an item
+  std::string line, expected;
+  line.reserve(std::size_t{9} * kCount);
+  expected.reserve(std::size_t{9} * kCount + 10);
+  for (int i = kCount - 1; i >= 0; --i) line += std::to_string(kFirst + i) + ' ';
+  for (int i = 0; i < kCount; ++i) expected += std::to_string(kFirst + i) + ' ';
+  ASSERT_GE(line.size(), 100'000'000u);
+  const auto r = RunBinary(kBinary, {"-c"}, "7\n" + line + "\n10000005 10000003\n");
+  EXPECT_EQ(r.out.size(), expected.size() + 4);
+  EXPECT_TRUE(r.out == expected + "\n7 \n") << "the long line was cut or changed";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Ten million empty sets: all kept and printed without -c; with -c only the non-empty set
+// survives, or one empty line when nothing else is there.
+TEST(CliTest, TenMillionEmptyLines) {
+  if (Wrapped()) GTEST_SKIP() << "too slow under a wrapper";
+  const std::string empty(10'000'000, '\n');
+  struct Run {
+    std::vector<std::string> args;
+    std::string in, out;
+  } runs[] = {
+      {{}, empty + "5\n", "5 \n" + empty},
+      {{"-c"}, empty + "5\n", "5 \n"},
+      {{"-c"}, empty, "\n"},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(::testing::Message() << run.args.size() << " args, " << run.in.size() << " bytes");
+    const auto r = RunBinary(kBinary, run.args, run.in);
+    EXPECT_EQ(r.out.size(), run.out.size());
+    EXPECT_TRUE(r.out == run.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// Bytes of every value, NUL and those above 127 included, are no trouble: status 0, one
+// output line per input line, only the tool's own characters in the output, and under -c
+// the same output as the plain filter's.
+TEST(CliTest, RandomBinaryBytes) {
+  std::mt19937 rng(5);
+  // Uniform bytes, and bytes weighted towards what the parser acts on.
+  const std::string alphabet = "0123456789012345678901234567890 \t\r\v\f\n\n\n+-"s + '\0' + "\x80\xff\xc3x";
+  std::string uniform, weighted;
+  for (int i = 0; i < 300'000; ++i) {
+    uniform += static_cast<char>(rng() & 0xff);
+    weighted += alphabet[rng() % alphabet.size()];
+  }
+  for (const std::string* input : {&uniform, &weighted}) {
+    SCOPED_TRACE(input == &uniform ? "uniform bytes" : "weighted bytes");
+    const std::size_t lines = static_cast<std::size_t>(std::count(input->begin(), input->end(), '\n')) +
+                              (input->back() != '\n' ? 1 : 0);
+    const auto all = RunBinary(kBinary, {}, *input);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(all.out.begin(), all.out.end(), '\n')), lines);
+    EXPECT_EQ(all.out.find_first_not_of("0123456789- \n"), std::string::npos);
+    EXPECT_EQ(all.out, RunBinary(kReference, {}, *input).out);
+
+    const auto kept = RunBinary(kBinary, {"-c"}, *input);
+    EXPECT_EQ(kept.err, "");
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_TRUE(kept.out == RunBinary(kReference, {"-c"}, *input).out) << "filters differ";
+    EXPECT_LT(kept.out.size(), all.out.size());
   }
 }
 

@@ -37,8 +37,11 @@ int StatusOf(int wstatus) {
   return -1;
 }
 
-std::vector<char*> Argv(const std::string& binary, const std::vector<std::string>& args) {
+// The wrapper's words, the binary and its arguments; the strings must outlive the result.
+std::vector<char*> Argv(const std::vector<std::string>& wrapper, const std::string& binary,
+                        const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  for (const std::string& w : wrapper) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -57,12 +60,21 @@ void Place(int fd, int target) {
 
 }  // namespace
 
+std::vector<std::string> TestWrapper() {
+  std::vector<std::string> words;
+  const char* env = std::getenv("ITEMSORT_TEST_WRAPPER");
+  std::istringstream in(env ? env : "");
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
 RunResult RunBinary(const std::string& binary, const std::vector<std::string>& args,
                     const std::string& stdin_text, const RunOptions& options) {
   const std::string in_path = TempPath("in"), out_path = TempPath("out"),
                     err_path = TempPath("err");
   std::ofstream(in_path, std::ios::binary) << stdin_text;
-  std::vector<char*> argv = Argv(binary, args);
+  const std::vector<std::string> wrapper = TestWrapper();
+  std::vector<char*> argv = Argv(wrapper, binary, args);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -82,7 +94,7 @@ RunResult RunBinary(const std::string& binary, const std::vector<std::string>& a
                          static_cast<rlim_t>(options.address_space_limit)};
       ::setrlimit(RLIMIT_AS, &limit);
     }
-    ::execv(binary.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int wstatus = 0;
@@ -99,7 +111,8 @@ RunResult RunIntoShortPipe(const std::string& binary, const std::vector<std::str
                            bool ignore_sigpipe) {
   const std::string in_path = TempPath("in"), err_path = TempPath("err");
   std::ofstream(in_path, std::ios::binary) << stdin_text;
-  std::vector<char*> argv = Argv(binary, args);
+  const std::vector<std::string> wrapper = TestWrapper();
+  std::vector<char*> argv = Argv(wrapper, binary, args);
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
 
@@ -110,7 +123,7 @@ RunResult RunIntoShortPipe(const std::string& binary, const std::vector<std::str
     Place(pipe_fds[1], STDOUT_FILENO);
     Place(::open(err_path.c_str(), O_WRONLY), STDERR_FILENO);
     ::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
-    ::execv(binary.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(pipe_fds[1]);

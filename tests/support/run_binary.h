@@ -24,6 +24,11 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal number
 };
 
+/// The command that runs every binary under test, from the environment variable
+/// ITEMSORT_TEST_WRAPPER split at blanks (e.g. "valgrind -q --error-exitcode=99"); empty
+/// when it is unset, and the binary then runs directly.
+std::vector<std::string> TestWrapper();
+
 /// Runs `binary` with `args`, `stdin_text` as standard input (for Input::kText).
 RunResult RunBinary(const std::string& binary, const std::vector<std::string>& args,
                     const std::string& stdin_text, const RunOptions& options = {});
