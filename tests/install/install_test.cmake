@@ -46,14 +46,23 @@ if(NOT rc EQUAL 0 OR NOT out STREQUAL "3 5 9 \n")
   message(FATAL_ERROR "installed itemsort -c printed [${out}], status ${rc}")
 endif()
 
-# The version rule find_package applies: same major and minor version.
+# The version rule find_package applies: the same major and minor version, neither an
+# older nor a newer one (before 1.0 a minor release may change the interface).
 file(GLOB version_file "${prefix}/*/cmake/itemsort/itemsortConfigVersion.cmake"
      "${prefix}/*/*/cmake/itemsort/itemsortConfigVersion.cmake")
 string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" ignored "${VERSION}")
-math(EXPR next_minor "${CMAKE_MATCH_2} + 1")
-math(EXPR next_major "${CMAKE_MATCH_1} + 1")
-foreach(wanted_ok IN ITEMS "${CMAKE_MATCH_1}.${CMAKE_MATCH_2};TRUE" "${VERSION};TRUE"
-                           "${CMAKE_MATCH_1}.${next_minor};FALSE" "${next_major}.0;FALSE")
+set(major ${CMAKE_MATCH_1})
+set(minor ${CMAKE_MATCH_2})
+math(EXPR next_minor "${minor} + 1")
+math(EXPR next_major "${major} + 1")
+set(cases "${major}.${minor}:TRUE" "${VERSION}:TRUE" "${major}.${next_minor}:FALSE"
+          "${next_major}.0:FALSE")
+if(minor GREATER 0)
+  math(EXPR previous_minor "${minor} - 1")
+  list(APPEND cases "${major}.${previous_minor}:FALSE")
+endif()
+foreach(wanted_ok IN LISTS cases)
+  string(REPLACE ":" ";" wanted_ok "${wanted_ok}")
   list(GET wanted_ok 0 PACKAGE_FIND_VERSION)
   list(GET wanted_ok 1 expected)
   string(REPLACE "." ";" parts "${PACKAGE_FIND_VERSION}")
