@@ -1,6 +1,6 @@
 # Renders the man page as `man -l` shows it at 80 columns, with groff's warnings on, and fails
-# on any warning or missing section.
-# cmake -DMAN= -DPAGE= -P man_test.cmake
+# on any warning, a missing section, or a footer naming another version than the project's.
+# cmake -DMAN= -DPAGE= -DVERSION= -P man_test.cmake
 if(NOT MAN)
   message(FATAL_ERROR "man not found: install it (Debian: man-db, groff-base)")
 endif()
@@ -16,3 +16,6 @@ foreach(section IN ITEMS NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLE
     message(FATAL_ERROR "man page has no section ${section}:\n${text}")
   endif()
 endforeach()
+if(NOT text MATCHES "\nitemsort ${VERSION} ")
+  message(FATAL_ERROR "the man page's footer does not say itemsort ${VERSION}:\n${text}")
+endif()
