@@ -47,6 +47,26 @@ std::uint64_t Signature(ItemSpan set) noexcept {
   return sig;
 }
 
+// True when every item of `set` occurs in `container`, both ascending: the
+// containment test for a container that is not smaller. Each item is found by
+// galloping ahead, as a candidate is often far larger than the set.
+bool HoldsAll(ItemSpan container, ItemSpan set) noexcept {
+  if (set.front() < container.front() || set.back() > container.back()) return false;
+  const Item* p = container.data();
+  const Item* const end = p + container.size();
+  for (Item x : set) {
+    // Everything before p is less than x; find the first item not less.
+    std::size_t step = 1;
+    while (p + step < end && p[step] < x) {
+      p += step;
+      step *= 2;
+    }
+    p = std::lower_bound(p, std::min(p + step + 1, end), x);
+    if (p == end || *p != x) return false;
+  }
+  return true;
+}
+
 template <class Id>
 class Filter {
  public:
@@ -150,11 +170,17 @@ bool Filter<Id>::HeldViaList(Slot rarest, ItemSpan set, std::uint64_t sig, Id bo
   const Id* ids = lists_.get() + where_[rarest];
   const Id* const end = ids + list_size_[rarest];
   const Id* const stop = std::lower_bound(ids, end, bound);
+  // The next rarest item, when it has a bitmap, answers exactly and from a
+  // row small enough to stay in cache.
+  const std::uint64_t* next = query_.size() > 1 && is_bitmap_[query_[1]]
+                                  ? bitmaps_.get() + where_[query_[1]] * words_
+                                  : nullptr;
   for (; ids != stop; ++ids) {
     // The signatures of a list's sets lie scattered: ask for them early.
     if (stop - ids > kPrefetchAhead) __builtin_prefetch(&signature_[ids[kPrefetchAhead]]);
+    if (next && !(next[*ids / 64] >> (*ids % 64) & 1)) continue;
     if (sig & ~signature_[*ids]) continue;
-    if (ContainedIn(set, sets_[position_[*ids]])) return true;
+    if (HoldsAll(sets_[position_[*ids]], set)) return true;
   }
   return false;
 }
