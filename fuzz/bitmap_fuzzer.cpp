@@ -66,10 +66,15 @@ std::string Render(const Bitmap& bitmap) {
   return out.str();
 }
 
-void ExpectSame(const Bitmap& fast, const BitmapModel& slow, const char* what) {
+// Lengths and every storage bit, spare bits included; `render` also compares the text line.
+void ExpectSame(const Bitmap& fast, const BitmapModel& slow, const char* what,
+                bool render = false) {
   Check(fast.NumBits() == slow.NumBits() && fast.NumBytes() == slow.NumBytes(), what);
+  bool same = true;
+  for (int q = 0; same && q < slow.StoragePositions(); ++q) same = fast.GetBit(q) == slow.GetBit(q);
+  if (same && !render) return;
   const std::string expected = slow.Render(), actual = Render(fast);
-  if (expected != actual) Fail(what, expected, actual);
+  if (!same || expected != actual) Fail(what, expected, actual);
 }
 
 void ExpectSameDouble(double expected, double actual, const char* what) {
@@ -169,7 +174,7 @@ void Step(Twins& t, Bytes& in) {
         expected = BitmapModel::Intersect(am, bm, &matched);
       }
       ExpectMismatchLine(cerr, matched, "new bit set mismatch line");
-      ExpectSame(*made, expected, "operator| or operator& result");
+      ExpectSame(*made, expected, "operator| or operator& result", true);
       // The result becomes one of the three, so later steps work on it.
       if (op & 0x80) {
         t.fast[x] = std::move(*made);
@@ -220,5 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Twins t;
   for (int k = 0; k < kSets; ++k) t.Reset(k, in.Length());
   while (!in.empty()) Step(t, in);
+  for (int k = 0; k < kSets; ++k) ExpectSame(t.fast[k], t.slow[k], "at the end", true);
   return 0;
 }
