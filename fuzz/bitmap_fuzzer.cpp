@@ -46,19 +46,16 @@ class Bytes {
   std::size_t at_ = 0;
 };
 
-/// Everything written to std::cerr while it lives.
-class CerrCapture {
- public:
-  CerrCapture() : old_(std::cerr.rdbuf(text_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old_); }
-  CerrCapture(const CerrCapture&) = delete;
-  CerrCapture& operator=(const CerrCapture&) = delete;
-  std::string Text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* old_;
-};
+/// What `step` writes to std::cerr. A throw would end the run anyway, so no guard restores
+/// the stream.
+template <class Step>
+std::string CerrOf(Step&& step) {
+  std::ostringstream text;
+  std::streambuf* const old = std::cerr.rdbuf(text.rdbuf());
+  step();
+  std::cerr.rdbuf(old);
+  return text.str();
+}
 
 std::string Render(const Bitmap& bitmap) {
   std::ostringstream out;
@@ -84,8 +81,8 @@ void ExpectSameDouble(double expected, double actual, const char* what) {
 }
 
 // The mismatch line is written exactly when the lengths differ, and nothing else ever is.
-void ExpectMismatchLine(const CerrCapture& cerr, bool matched, const char* what) {
-  Check(cerr.Text() == (matched ? "" : "mismatched bitmaps\n"), what);
+void ExpectMismatchLine(const std::string& cerr, bool matched, const char* what) {
+  Check(cerr == (matched ? "" : "mismatched bitmaps\n"), what);
 }
 
 struct Twins {
@@ -148,31 +145,20 @@ void Step(Twins& t, Bytes& in) {
       break;
     case 8:
     case 9: {
-      bool matched = false;
-      CerrCapture cerr;
-      if (op % 16 == 8) {
-        a |= b;
-        matched = am.UniteWith(bm);
-      } else {
-        a &= b;
-        matched = am.IntersectWith(bm);
-      }
+      const bool unite = op % 16 == 8;
+      const std::string cerr = CerrOf([&] { unite ? a |= b : a &= b; });
+      const bool matched = unite ? am.UniteWith(bm) : am.IntersectWith(bm);
       ExpectMismatchLine(cerr, matched, "in-place mismatch line");
       break;
     }
     case 10:
     case 11: {
-      bool matched = false;
-      CerrCapture cerr;
+      const bool unite = op % 16 == 10;
       std::unique_ptr<Bitmap> made;
-      BitmapModel expected(0);
-      if (op % 16 == 10) {
-        made = a | b;
-        expected = BitmapModel::Unite(am, bm, &matched);
-      } else {
-        made = a & b;
-        expected = BitmapModel::Intersect(am, bm, &matched);
-      }
+      const std::string cerr = CerrOf([&] { made = unite ? a | b : a & b; });
+      bool matched = false;
+      const BitmapModel expected = unite ? BitmapModel::Unite(am, bm, &matched)
+                                         : BitmapModel::Intersect(am, bm, &matched);
       ExpectMismatchLine(cerr, matched, "new bit set mismatch line");
       ExpectSame(*made, expected, "operator| or operator& result", true);
       // The result becomes one of the three, so later steps work on it.
