@@ -6,7 +6,9 @@
 // 2, ... and every item an index of the kept sets that hold it: a list of ids
 // for rare items, a bitmap over ids for frequent ones (whichever is smaller).
 // A set is looked up through its rarest item; when even that one is frequent,
-// the bitmaps of all its items are ANDed a word at a time.
+// the bitmaps of all its items are ANDed a word at a time. A candidate from a
+// list meets the bitmaps of the set's frequent items first, then a 64-bit
+// signature of its rare items, and only then is it read.
 //
 // Two facts prune most lookups: a set without repeated items can only be held
 // by a larger set or by an identical one (which stands right before it), and
@@ -17,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "contain.h"
 #include "item_slots.h"
@@ -41,10 +44,11 @@ std::unique_ptr<T[], FreeDeleter> ZeroedArray(std::size_t n) {
   return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(p));
 }
 
-std::uint64_t Signature(ItemSpan set) noexcept {
-  std::uint64_t sig = 0;
-  for (Item x : set) sig |= std::uint64_t{1} << ((static_cast<std::uint32_t>(x) * 0x9E3779B1u) >> 26);
-  return sig;
+// An item's bit in a signature, by a hash of its slot. Only items with lists
+// count: frequent ones are tested exactly by their bitmaps, and leaving them
+// out keeps the signatures of large sets from filling up.
+std::uint64_t SignatureBit(Slot s) noexcept {
+  return std::uint64_t{1} << ((s * 0x9E3779B1u) >> 26);
 }
 
 // True when every item of `set` occurs in `container`, both ascending: the
@@ -70,7 +74,7 @@ bool HoldsAll(ItemSpan container, ItemSpan set) noexcept {
 template <class Id>
 class Filter {
  public:
-  explicit Filter(const ItemTable& ordered) : sets_(ordered), slots_(ordered) {}
+  explicit Filter(const ItemTable& ordered) : sets_(ordered) {}
 
   KeepFlags Run();
 
@@ -78,17 +82,18 @@ class Filter {
   void BuildIndex();
   void IndexKeptSets();
   void Distinct(ItemSpan set);
-  bool HeldByKept(ItemSpan set, std::uint64_t sig, Id bound);
-  bool HeldViaList(Slot rarest, ItemSpan set, std::uint64_t sig, Id bound) const;
+  bool HeldByKept(ItemSpan set, Id bound);
+  bool HeldViaList(ItemSpan set, Id bound);
+  bool InBitmaps(Id id) const noexcept;
+  const std::uint64_t* Row(Slot s) const noexcept { return bitmaps_.get() + where_[s] * words_; }
   bool HeldViaBitmaps(Id bound) const;
-  void Keep(std::size_t pos, std::uint64_t sig);
+  void Keep(std::size_t pos);
 
   const ItemTable& sets_;
-  ItemSlots slots_;
   Id kept_ = 0;
   // Kept sets enter the index only when a lookup needs them: inputs whose
   // sets all have one size and no repeats never build it at all.
-  bool built_ = false;
+  std::optional<ItemSlots> slots_;
   Id indexed_ = 0;
 
   // Per slot: how many sets hold the item, and where its index lives.
@@ -104,26 +109,29 @@ class Filter {
   std::unique_ptr<Id[], FreeDeleter> position_;
   std::unique_ptr<std::uint64_t[], FreeDeleter> signature_;
 
-  // The current set's distinct items, as slots, rarest first.
+  // The current set's distinct items, as slots, rarest first, and those of
+  // them that have bitmaps.
   std::vector<Slot> query_;
+  std::vector<Slot> frequent_;
 };
 
 template <class Id>
 void Filter<Id>::BuildIndex() {
   const std::size_t n = sets_.size();
-  frequency_.assign(slots_.size(), 0);
+  const ItemSlots& slots = slots_.emplace(sets_);
+  frequency_.assign(slots.size(), 0);
   for (std::size_t i = 0; i < n; ++i) {
     const ItemSpan set = sets_[i];
     for (std::size_t k = 0; k < set.size(); ++k) {
-      if (k == 0 || set[k] != set[k - 1]) ++frequency_[slots_(set[k])];
+      if (k == 0 || set[k] != set[k - 1]) ++frequency_[slots(set[k])];
     }
   }
   // A bitmap row costs n bits, a list 8 * sizeof(Id) bits per holder.
-  where_.resize(slots_.size());
-  is_bitmap_.resize(slots_.size());
-  list_size_.assign(slots_.size(), 0);
+  where_.resize(slots.size());
+  is_bitmap_.resize(slots.size());
+  list_size_.assign(slots.size(), 0);
   std::uint64_t list_total = 0, rows = 0;
-  for (std::size_t s = 0; s < slots_.size(); ++s) {
+  for (std::size_t s = 0; s < slots.size(); ++s) {
     is_bitmap_[s] = frequency_[s] * 8 * sizeof(Id) >= n;
     where_[s] = is_bitmap_[s] ? rows++ : list_total;
     if (!is_bitmap_[s]) list_total += frequency_[s];
@@ -131,23 +139,27 @@ void Filter<Id>::BuildIndex() {
   words_ = (n + 63) / 64;
   lists_ = ZeroedArray<Id>(list_total);
   bitmaps_ = ZeroedArray<std::uint64_t>(rows * words_);
-  built_ = true;
 }
 
 template <class Id>
 void Filter<Id>::Distinct(ItemSpan set) {
   query_.clear();
   for (std::size_t k = 0; k < set.size(); ++k) {
-    if (k == 0 || set[k] != set[k - 1]) query_.push_back(slots_(set[k]));
+    if (k == 0 || set[k] != set[k - 1]) query_.push_back((*slots_)(set[k]));
   }
 }
 
 template <class Id>
 void Filter<Id>::IndexKeptSets() {
-  if (!built_) BuildIndex();
+  if (!slots_) BuildIndex();
   for (; indexed_ < kept_; ++indexed_) {
     const Id id = indexed_;
     Distinct(sets_[position_[id]]);
+    std::uint64_t sig = 0;
+    for (Slot s : query_) {
+      if (!is_bitmap_[s]) sig |= SignatureBit(s);
+    }
+    signature_[id] = sig;
     for (Slot s : query_) {
       if (is_bitmap_[s]) {
         bitmaps_[where_[s] * words_ + id / 64] |= std::uint64_t{1} << (id % 64);
@@ -159,27 +171,38 @@ void Filter<Id>::IndexKeptSets() {
 }
 
 template <class Id>
-void Filter<Id>::Keep(std::size_t pos, std::uint64_t sig) {
-  const Id id = kept_++;
-  position_[id] = static_cast<Id>(pos);
-  signature_[id] = sig;
+void Filter<Id>::Keep(std::size_t pos) {
+  position_[kept_++] = static_cast<Id>(pos);
 }
 
 template <class Id>
-bool Filter<Id>::HeldViaList(Slot rarest, ItemSpan set, std::uint64_t sig, Id bound) const {
-  const Id* ids = lists_.get() + where_[rarest];
-  const Id* const end = ids + list_size_[rarest];
-  const Id* const stop = std::lower_bound(ids, end, bound);
-  // The next rarest item, when it has a bitmap, answers exactly and from a
-  // row small enough to stay in cache.
-  const std::uint64_t* next = query_.size() > 1 && is_bitmap_[query_[1]]
-                                  ? bitmaps_.get() + where_[query_[1]] * words_
-                                  : nullptr;
+bool Filter<Id>::InBitmaps(Id id) const noexcept {
+  for (Slot s : frequent_) {
+    if (!(Row(s)[id / 64] >> (id % 64) & 1)) return false;
+  }
+  return true;
+}
+
+// The rarest item has a list: its kept sets below the bound are the candidates.
+template <class Id>
+bool Filter<Id>::HeldViaList(ItemSpan set, Id bound) {
+  const Slot lead = query_[0];
+  std::uint64_t sig = 0;
+  frequent_.clear();
+  for (std::size_t q = 1; q < query_.size(); ++q) {
+    if (is_bitmap_[query_[q]]) {
+      frequent_.push_back(query_[q]);
+    } else {
+      sig |= SignatureBit(query_[q]);
+    }
+  }
+  const Id* ids = lists_.get() + where_[lead];
+  const Id* const stop = std::lower_bound(ids, ids + list_size_[lead], bound);
   for (; ids != stop; ++ids) {
     // The signatures of a list's sets lie scattered: ask for them early.
     if (stop - ids > kPrefetchAhead) __builtin_prefetch(&signature_[ids[kPrefetchAhead]]);
-    if (next && !(next[*ids / 64] >> (*ids % 64) & 1)) continue;
     if (sig & ~signature_[*ids]) continue;
+    if (!InBitmaps(*ids)) continue;
     if (HoldsAll(sets_[position_[*ids]], set)) return true;
   }
   return false;
@@ -204,10 +227,10 @@ bool Filter<Id>::HeldViaBitmaps(Id bound) const {
 }
 
 template <class Id>
-bool Filter<Id>::HeldByKept(ItemSpan set, std::uint64_t sig, Id bound) {
+bool Filter<Id>::HeldByKept(ItemSpan set, Id bound) {
   std::sort(query_.begin(), query_.end(),
             [this](Slot a, Slot b) { return frequency_[a] < frequency_[b]; });
-  if (!is_bitmap_[query_[0]]) return HeldViaList(query_[0], set, sig, bound);
+  if (!is_bitmap_[query_[0]]) return HeldViaList(set, bound);
   return HeldViaBitmaps(bound);
 }
 
@@ -233,14 +256,13 @@ KeepFlags Filter<Id>::Run() {
     // of its own size may too (5 5 6 is held by 5 6 7).
     const bool repeats = std::adjacent_find(set.begin(), set.end()) != set.end();
     const Id bound = repeats ? kept_ : larger;
-    const std::uint64_t sig = Signature(set);
     if (bound != 0) {
       IndexKeptSets();
       Distinct(set);
-      if (HeldByKept(set, sig, bound)) continue;
+      if (HeldByKept(set, bound)) continue;
     }
     keep[i] = 1;
-    Keep(i, sig);
+    Keep(i);
   }
   return keep;
 }
