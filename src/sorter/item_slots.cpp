@@ -12,10 +12,9 @@ constexpr ItemSlots::Slot kNone = std::numeric_limits<ItemSlots::Slot>::max();
 
 ItemSlots::ItemSlots(const ItemTable& table) {
   if (table.items.empty()) return;
-  const auto [lo, hi] = std::minmax_element(table.items.begin(), table.items.end());
-  low_ = *lo;
-  const std::uint64_t range =
-      static_cast<std::uint64_t>(static_cast<std::int64_t>(*hi) - *lo) + 1;
+  const auto [lo, hi] = ItemRange(table);
+  low_ = lo;
+  const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
   // A direct array pays off while it is not much larger than the items themselves.
   direct_ = range <= std::max<std::uint64_t>(std::uint64_t{1} << 16, 2 * table.items.size());
   if (direct_) {

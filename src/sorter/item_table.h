@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "item_set.h"
 #include "pod_array.h"
@@ -25,5 +26,16 @@ struct ItemTable {
     return {items.data() + sets[i].begin, static_cast<std::size_t>(sets[i].size)};
   }
 };
+
+/// The smallest and the largest item of a table ({0, 0} when it has none).
+inline std::pair<Item, Item> ItemRange(const ItemTable& table) noexcept {
+  if (table.items.empty()) return {0, 0};
+  Item low = table.items[0], high = low;
+  for (Item x : table.items) {  // a plain loop: the compiler vectorises it
+    low = x < low ? x : low;
+    high = x > high ? x : high;
+  }
+  return {low, high};
+}
 
 }  // namespace itemsort

@@ -22,36 +22,69 @@ unsigned CodeWidth(Item low, Item high) noexcept {
   return range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : 4;
 }
 
-// Item i's code lands at byte i * width, never beyond byte 4 * i where item i
+// Recoding works on blocks of kBlock items, read whole before any byte is
+// written, so that the compiler can vectorise both halves.
+constexpr std::size_t kBlock = 16;
+
+// Item i's code lands at byte i * W, never beyond byte 4 * i where item i
 // itself is read, so a forward pass can recode in place.
-void Encode(PodArray<Item>& items, Item low, unsigned width) noexcept {
-  unsigned char* out = reinterpret_cast<unsigned char*>(items.data());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::uint32_t code = static_cast<std::uint32_t>(items[i]) - static_cast<std::uint32_t>(low);
-    for (unsigned b = width; b-- > 0; code >>= 8) out[i * width + b] = static_cast<unsigned char>(code);
+template <unsigned W>
+void EncodeAs(Item* items, std::size_t n, std::uint32_t low) noexcept {
+  unsigned char* const out = reinterpret_cast<unsigned char*>(items);
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    const std::size_t m = std::min(kBlock, n - i);
+    std::uint32_t code[kBlock];
+    for (std::size_t k = 0; k < m; ++k) code[k] = static_cast<std::uint32_t>(items[i + k]) - low;
+    unsigned char bytes[kBlock * W];
+    for (std::size_t k = 0; k < m; ++k) {
+      for (unsigned b = 0; b < W; ++b) {
+        bytes[k * W + b] = static_cast<unsigned char>(code[k] >> (8 * (W - 1 - b)));
+      }
+    }
+    std::memcpy(out + i * W, bytes, m * W);
   }
 }
 
-// The inverse, backwards: item i is written at or after the byte its code is read.
-void Decode(PodArray<Item>& items, Item low, unsigned width) noexcept {
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(items.data());
-  for (std::size_t i = items.size(); i-- > 0;) {
-    std::uint32_t code = 0;
-    for (unsigned b = 0; b < width; ++b) code = code << 8 | in[i * width + b];
-    items[i] = static_cast<Item>(code + static_cast<std::uint32_t>(low));
+// The inverse, from the last block back: item i is written at or after the
+// bytes its code is read from, and lower blocks' codes lie below both.
+template <unsigned W>
+void DecodeAs(Item* items, std::size_t n, std::uint32_t low) noexcept {
+  const unsigned char* const in = reinterpret_cast<const unsigned char*>(items);
+  for (std::size_t end = n; end > 0;) {
+    const std::size_t m = end % kBlock ? end % kBlock : kBlock;
+    const std::size_t i = end - m;
+    unsigned char bytes[kBlock * W];
+    std::memcpy(bytes, in + i * W, m * W);
+    std::uint32_t code[kBlock];
+    for (std::size_t k = 0; k < m; ++k) {
+      std::uint32_t c = 0;
+      for (unsigned b = 0; b < W; ++b) c = c << 8 | bytes[k * W + b];
+      code[k] = c;
+    }
+    for (std::size_t k = 0; k < m; ++k) items[i + k] = static_cast<Item>(code[k] + low);
+    end = i;
   }
+}
+
+void Encode(PodArray<Item>& items, Item low, unsigned width) noexcept {
+  const auto base = static_cast<std::uint32_t>(low);
+  if (width == 1) EncodeAs<1>(items.data(), items.size(), base);
+  if (width == 2) EncodeAs<2>(items.data(), items.size(), base);
+  if (width == 4) EncodeAs<4>(items.data(), items.size(), base);
+}
+
+void Decode(PodArray<Item>& items, Item low, unsigned width) noexcept {
+  const auto base = static_cast<std::uint32_t>(low);
+  if (width == 1) DecodeAs<1>(items.data(), items.size(), base);
+  if (width == 2) DecodeAs<2>(items.data(), items.size(), base);
+  if (width == 4) DecodeAs<4>(items.data(), items.size(), base);
 }
 
 }  // namespace
 
 void OrderSets(ItemTable& table) {
   if (table.sets.empty()) return;
-  Item low = 0, high = 0;
-  if (!table.items.empty()) {
-    const auto [lo, hi] = std::minmax_element(table.items.begin(), table.items.end());
-    low = *lo;
-    high = *hi;
-  }
+  const auto [low, high] = ItemRange(table);
   const unsigned width = CodeWidth(low, high);
   Encode(table.items, low, width);
   const unsigned char* const codes = reinterpret_cast<const unsigned char*>(table.items.data());

@@ -85,10 +85,18 @@ const char* ParseItems(const char* p, Out& out) {
     }
     if (negative) {
       out.push_back(static_cast<Item>(-static_cast<std::int64_t>(value)));
-    } else if (value == kLimit) {
-      break;
-    } else {
-      out.push_back(static_cast<Item>(value));
+      continue;
+    }
+    if (value == kLimit) break;
+    out.push_back(static_cast<Item>(value));
+    // The common case, unsigned numbers one blank apart, without the general
+    // checks; anything else goes back to them from the blank.
+    while (*p == ' ') {
+      const std::uint64_t next = Load8(p + 1);
+      const int digits = DigitRun(next);
+      if (digits == 0 || digits == 8) break;
+      out.push_back(static_cast<Item>(DigitsValue(next, digits)));
+      p += digits + 1;
     }
   }
 rest_ignored:

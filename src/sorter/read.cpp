@@ -37,7 +37,7 @@ void AppendLines(const char* p, const char* last, ItemTable& table) {
 // Reads through `source(buffer, capacity)`, which returns the bytes it put
 // into the buffer, 0 at the end of input, or -1 with errno set.
 template <class Source>
-ItemTable ReadFrom(Source source, std::size_t size_hint) {
+ItemTable ReadFrom(Source source, std::size_t size_hint, std::size_t capacity) {
   ItemTable table;
   // Every item takes at least two bytes of text ("7 "), every set one ("\n"):
   // reserving for that costs address space only and spares the copies of growth.
@@ -49,16 +49,16 @@ ItemTable ReadFrom(Source source, std::size_t size_hint) {
       // Too much address space at once (a tight ulimit): grow as we go instead.
     }
   }
-  std::size_t capacity = kBlockSize;
   // Spare bytes behind the data: the newline that ends an unfinished last line
-  // and the eight bytes that the parser may read behind a newline.
+  // and the eight bytes that the parser may read behind a newline, kept
+  // zeroed so that it never reads what no one wrote.
   constexpr std::size_t kSpare = 9;
-  auto buffer = std::make_unique<char[]>(capacity + kSpare);
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity + kSpare);
   std::size_t filled = 0;  // bytes in buffer: the start of an unfinished line
   for (;;) {
     if (filled == capacity) {
       // One line fills the whole buffer: grow it, the line must be read whole.
-      auto bigger = std::make_unique<char[]>(capacity * 2 + kSpare);
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2 + kSpare);
       std::memcpy(bigger.get(), buffer.get(), filled);
       buffer = std::move(bigger);
       capacity *= 2;
@@ -71,6 +71,7 @@ ItemTable ReadFrom(Source source, std::size_t size_hint) {
     if (got == 0) break;
     char* const fresh = buffer.get() + filled;
     const std::size_t size = filled + static_cast<std::size_t>(got);
+    std::memset(buffer.get() + size, 0, kSpare);
     // The carried bytes hold no newline: look for the last one in the new bytes
     // only, so a long line arriving in pipe-sized pieces is scanned once.
     const char* last = static_cast<const char*>(memrchr(fresh, '\n', static_cast<std::size_t>(got)));
@@ -96,7 +97,7 @@ ItemTable ReadItemSets(int fd) {
   struct stat st;
   const std::size_t hint =
       ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  return ReadFrom([fd](char* to, std::size_t n) { return ::read(fd, to, n); }, hint);
+  return ReadFrom([fd](char* to, std::size_t n) { return ::read(fd, to, n); }, hint, kBlockSize);
 }
 
 ItemTable ReadItemSets(std::string_view text, std::size_t chunk) {
@@ -108,7 +109,7 @@ ItemTable ReadItemSets(std::string_view text, std::size_t chunk) {
         text.remove_prefix(n);
         return static_cast<std::ptrdiff_t>(n);
       },
-      text.size());
+      text.size(), std::clamp<std::size_t>(text.size(), 64, kBlockSize));
 }
 
 }  // namespace itemsort

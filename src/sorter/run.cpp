@@ -31,8 +31,8 @@ int Report(const char* what, const char* reason = nullptr) {
 void Print(const ItemTable& table, ContainmentFilter filter, SetWriter& out) {
   const KeepFlags keep = filter ? filter(table) : KeepFlags{};
   if (!table.items.empty()) {
-    const auto [lo, hi] = std::minmax_element(table.items.begin(), table.items.end());
-    out.PrepareFor(*lo, *hi);
+    const auto [low, high] = ItemRange(table);
+    out.PrepareFor(low, high, table.items.size());
   }
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (keep.empty() || keep[i]) out.Write(table[i]);

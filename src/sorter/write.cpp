@@ -76,10 +76,10 @@ SetWriter::SetWriter(std::string& sink, std::size_t capacity) : SetWriter(-1, ca
 
 SetWriter::~SetWriter() = default;
 
-void SetWriter::PrepareFor(Item low, Item high) {
+void SetWriter::PrepareFor(Item low, Item high, std::size_t items) {
   const std::uint64_t count = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
-  if (high < low || count > (std::uint64_t{1} << 16)) return;
-  text_ = std::make_unique<ItemText[]>(count);
+  if (high < low || count > (std::uint64_t{1} << 16) || count > 4 * std::uint64_t{items} + 256) return;
+  text_ = std::make_unique_for_overwrite<ItemText[]>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     ItemText& t = text_[i];
     char* end = FormatItem(static_cast<Item>(static_cast<std::uint32_t>(low) + i), t.text);

@@ -26,9 +26,10 @@ class SetWriter {
   explicit SetWriter(std::string& sink, std::size_t capacity = std::size_t{1} << 20);
   ~SetWriter();
 
-  /// Items in [low, high] will be written from ready-made text when that
-  /// table is small: most data sets use a few thousand distinct codes.
-  void PrepareFor(Item low, Item high);
+  /// Prepares for `count` items in [low, high]: they are written from
+  /// ready-made text when that table is small beside both the range of all
+  /// items and their number (most data sets use a few thousand codes).
+  void PrepareFor(Item low, Item high, std::size_t count);
 
   void Write(ItemSpan set);
 
