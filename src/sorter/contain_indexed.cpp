@@ -228,8 +228,12 @@ bool Filter<Id>::HeldViaBitmaps(Id bound) const {
 
 template <class Id>
 bool Filter<Id>::HeldByKept(ItemSpan set, Id bound) {
-  std::sort(query_.begin(), query_.end(),
-            [this](Slot a, Slot b) { return frequency_[a] < frequency_[b]; });
+  // Only the rarest few items need their places: the rarest leads, and an
+  // AND of rows rarely gets past its first few before the word is zero.
+  const auto rarer = [this](Slot a, Slot b) { return frequency_[a] < frequency_[b]; };
+  const std::size_t head = std::min<std::size_t>(query_.size(), 4);
+  std::partial_sort(query_.begin(), query_.begin() + static_cast<std::ptrdiff_t>(head),
+                    query_.end(), rarer);
   if (!is_bitmap_[query_[0]]) return HeldViaList(set, bound);
   return HeldViaBitmaps(bound);
 }
