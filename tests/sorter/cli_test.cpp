@@ -107,45 +107,41 @@ TEST(CliTest, LongLineIsReadWhole) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(CliTest, ReadErrorIsReported) {
-  RunOptions options;
-  options.input = Input::kDirectory;
-  const auto r = RunBinary(kBinary, {"-c"}, "", options);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "itemsort: read error: Is a directory\n");
-  EXPECT_EQ(r.status, 2);
-}
+// Standard streams that fail: one line on standard error, status 2, and
+// nothing on standard output; a closed output with nothing to write loses
+// nothing and is no error.
+struct StreamCase {
+  const char* name;
+  Input input;
+  Output output;
+  std::vector<std::string> args;
+  std::string in;
+  std::string err;
+  int status;
+};
 
-TEST(CliTest, ClosedInputIsAReadError) {
-  RunOptions options;
-  options.input = Input::kClosed;
-  const auto r = RunBinary(kBinary, {}, "", options);
-  EXPECT_EQ(r.err, "itemsort: read error: Bad file descriptor\n");
-  EXPECT_EQ(r.status, 2);
-}
-
-TEST(CliTest, FullDiskIsAWriteError) {
-  RunOptions options;
-  options.output = Output::kDevFull;
-  const auto r = RunBinary(kBinary, {}, "1 2\n", options);
-  EXPECT_EQ(r.err, "itemsort: write error: No space left on device\n");
-  EXPECT_EQ(r.status, 2);
-}
-
-TEST(CliTest, ClosedOutputIsAWriteError) {
-  RunOptions options;
-  options.output = Output::kClosed;
-  const auto r = RunBinary(kBinary, {}, "1 2\n", options);
-  EXPECT_EQ(r.err, "itemsort: write error: Bad file descriptor\n");
-  EXPECT_EQ(r.status, 2);
-}
-
-TEST(CliTest, ClosedOutputWithNothingToWriteIsFine) {
-  RunOptions options;
-  options.output = Output::kClosed;
-  const auto r = RunBinary(kBinary, {}, "", options);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+TEST(CliTest, StreamFailures) {
+  const StreamCase cases[] = {
+      {"stdin a directory", Input::kDirectory, Output::kCapture, {"-c"}, "",
+       "itemsort: read error: Is a directory\n", 2},
+      {"stdin closed", Input::kClosed, Output::kCapture, {}, "",
+       "itemsort: read error: Bad file descriptor\n", 2},
+      {"stdout a full disk", Input::kText, Output::kDevFull, {}, "1 2\n",
+       "itemsort: write error: No space left on device\n", 2},
+      {"stdout closed", Input::kText, Output::kClosed, {}, "1 2\n",
+       "itemsort: write error: Bad file descriptor\n", 2},
+      {"stdout closed, nothing to write", Input::kText, Output::kClosed, {}, "", "", 0},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.input = c.input;
+    options.output = c.output;
+    const auto r = RunBinary(kBinary, c.args, c.in, options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
 }
 
 std::string ManyLines(int n) {
