@@ -1,5 +1,6 @@
 // -c on published frequent item sets gives the published maximal item sets of
-// an independent miner. Needs the shared data folder; skipped without it.
+// an independent miner: small pairs bundled in tests/data, larger ones from the
+// shared data folder when it is there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path DataDir() {
+// The shared data folder beside the checkout, or where ITEMSORT_DATA_DIR says.
+fs::path SharedDataDir() {
   if (const char* dir = std::getenv("ITEMSORT_DATA_DIR")) return dir;
   return ITEMSORT_DEFAULT_DATA_DIR;
 }
@@ -45,9 +47,9 @@ std::set<std::vector<long>> SetsOf(const std::string& text) {
   return sets;
 }
 
-TEST(RealDataTest, MaximalOfFrequentIsPublishedMaximal) {
-  const fs::path mined = DataDir() / "mined";
-  if (!fs::is_directory(mined)) GTEST_SKIP() << "no real data at " << mined;
+// Runs -c on every frequent-item-set file of `mined` that has its maximal
+// counterpart there; returns how many pairs it compared.
+int CheckPairs(const fs::path& mined) {
   int pairs = 0;
   for (const auto& entry : fs::directory_iterator(mined)) {
     const std::string name = entry.path().filename().string();
@@ -55,7 +57,7 @@ TEST(RealDataTest, MaximalOfFrequentIsPublishedMaximal) {
     if (at == std::string::npos) continue;
     const fs::path maximal = mined / (name.substr(0, at) + "_fpm_" + name.substr(at + 5));
     if (!fs::exists(maximal)) continue;
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(entry.path().string());
     ++pairs;
     const std::string out = SortItemSets(Slurp(entry.path()), IndexedContainmentFilter);
     const auto expected = SetsOf(Slurp(maximal));
@@ -63,7 +65,17 @@ TEST(RealDataTest, MaximalOfFrequentIsPublishedMaximal) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(expected.size()))
         << "every maximal set printed once";
   }
-  if (pairs == 0) GTEST_SKIP() << "no pairs of frequent and maximal item sets in " << mined;
+  return pairs;
+}
+
+TEST(RealDataTest, MaximalOfFrequentIsPublishedMaximal) {
+  EXPECT_GE(CheckPairs(fs::path(ITEMSORT_TEST_DATA_DIR) / "mined"), 4);
+}
+
+TEST(RealDataTest, LargerSharedPairs) {
+  const fs::path mined = SharedDataDir() / "mined";
+  if (!fs::is_directory(mined)) GTEST_SKIP() << "no shared data at " << mined;
+  if (CheckPairs(mined) == 0) GTEST_SKIP() << "no pairs of frequent and maximal item sets in " << mined;
 }
 
 }  // namespace
