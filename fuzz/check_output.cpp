@@ -53,10 +53,11 @@ void ReadLine(std::string_view text, std::uint64_t line, std::vector<Item>& item
 /// The lines checked so far under -c, with an index from each item to the lines holding it.
 class Kept {
  public:
-  /// Whether an earlier line holds every item of `set`: only the lines that hold its rarest
-  /// item can, so only those are tested.
-  bool Contains(ItemSpan set) const {
+  /// Whether one of the first `bound` lines holds every item of `set`: only the lines that
+  /// hold its rarest item can, so only those are tested, each first by a signature.
+  bool Contains(ItemSpan set, std::uint32_t bound) const {
     if (set.empty()) return !offsets_.empty();
+    const std::uint64_t sig = Signature(set);
     const std::vector<std::uint32_t>* fewest = nullptr;
     for (Item x : set) {
       const auto it = lines_with_.find(x);
@@ -64,6 +65,8 @@ class Kept {
       if (!fewest || it->second.size() < fewest->size()) fewest = &it->second;
     }
     for (std::uint32_t k : *fewest) {
+      if (k >= bound) break;  // lists are in line order
+      if (sig & ~signatures_[k]) continue;
       const ItemSpan earlier(items_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]);
       if (std::includes(earlier.begin(), earlier.end(), set.begin(), set.end())) return true;
     }
@@ -78,12 +81,22 @@ class Kept {
     }
     items_.insert(items_.end(), set.begin(), set.end());
     offsets_.push_back(items_.size());
+    signatures_.push_back(Signature(set));
   }
 
+  std::uint32_t size() const { return offsets_.empty() ? 0 : static_cast<std::uint32_t>(offsets_.size() - 1); }
+
  private:
+  static std::uint64_t Signature(ItemSpan set) {
+    std::uint64_t sig = 0;
+    for (Item x : set) sig |= std::uint64_t{1} << (static_cast<std::uint32_t>(x) * 2654435761u >> 26);
+    return sig;
+  }
+
   std::vector<Item> items_;
   std::vector<std::uint64_t> offsets_;
   std::unordered_map<Item, std::vector<std::uint32_t>> lines_with_;
+  std::vector<std::uint64_t> signatures_;
 };
 
 }  // namespace
@@ -94,6 +107,7 @@ int main(int argc, char** argv) {
   std::vector<char> block(std::size_t{1} << 22);
   std::vector<Item> items, previous;
   Kept kept;
+  std::uint32_t larger = 0;  // lines longer than the current one
   std::uint64_t lines = 0, total_items = 0;
 
   const auto check = [&](std::string_view text) {
@@ -111,7 +125,11 @@ int main(int argc, char** argv) {
       distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
       // The containment test also needs no more items than the container, which holds for
       // every earlier line since the order puts larger sets first.
-      if (kept.Contains(distinct)) {
+      // A line without repeated items can lie only in a larger line (an equal one would be
+      // a repeat, caught above), so only the lines before its size are searched.
+      if (lines == 0 || items.size() != previous.size()) larger = kept.size();
+      const bool repeats = distinct.size() != items.size();
+      if (kept.Contains(distinct, repeats ? kept.size() : larger)) {
         Breach(lines, "line contained in an earlier one");
       }
       kept.Add(items);
