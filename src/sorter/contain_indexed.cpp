@@ -7,8 +7,8 @@
 // for rare items, a bitmap over ids for frequent ones (whichever is smaller).
 // A set is looked up through its rarest item; when even that one is frequent,
 // the bitmaps of all its items are ANDed a word at a time. A candidate from a
-// list meets the bitmaps of the set's frequent items first, then a 64-bit
-// signature of its rare items, and only then is it read.
+// list meets a 64-bit signature of the set's other rare items first, then the
+// bitmaps of its frequent items, and only then are its items read.
 //
 // Two facts prune most lookups: a set without repeated items can only be held
 // by a larger set or by an identical one (which stands right before it), and
