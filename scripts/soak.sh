@@ -22,8 +22,8 @@ gen=$bin/bench/sorter/gen-itemsets
 # size of a small sample of it.
 input=$dir/input.txt
 : > "$input"
-for spec in sparse:70 chains:15 dups:15; do
-  kind=${spec%:*} share=${spec#*:}
+for mix in sparse:70 chains:15 dups:15; do
+  kind=${mix%:*} share=${mix#*:}
   sample_bytes=$("$gen" "$kind" -n 20000 -s 1 | wc -c)
   per_set=$((sample_bytes / 20000 + 1))
   sets=$((megabytes * 1048576 / 100 * share / per_set))
