@@ -211,11 +211,9 @@ bool Filter<Id>::HeldViaList(ItemSpan set, Id bound) {
 template <class Id>
 bool Filter<Id>::HeldViaBitmaps(Id bound) const {
   const std::size_t full = bound / 64;
-  const std::uint64_t* first = bitmaps_.get() + where_[query_[0]] * words_;
+  const std::uint64_t* first = Row(query_[0]);
   auto rest_hold = [&](std::size_t w, std::uint64_t acc) {
-    for (std::size_t q = 1; q < query_.size() && acc; ++q) {
-      acc &= bitmaps_[where_[query_[q]] * words_ + w];
-    }
+    for (std::size_t q = 1; q < query_.size() && acc; ++q) acc &= Row(query_[q])[w];
     return acc != 0;
   };
   for (std::size_t w = 0; w < full; ++w) {

@@ -82,9 +82,9 @@ void Decode(PodArray<Item>& items, Item low, unsigned width) noexcept {
 
 }  // namespace
 
-void OrderSets(ItemTable& table) {
+void OrderSets(ItemTable& table, std::pair<Item, Item> range) {
   if (table.sets.empty()) return;
-  const auto [low, high] = ItemRange(table);
+  const auto [low, high] = range;
   const unsigned width = CodeWidth(low, high);
   Encode(table.items, low, width);
   const unsigned char* const codes = reinterpret_cast<const unsigned char*>(table.items.data());

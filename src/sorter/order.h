@@ -7,6 +7,7 @@ namespace itemsort {
 
 /// Reorders `table.sets` by Precedes: more items first, equal sizes in
 /// descending lexicographic order. Identical sets end up side by side.
-void OrderSets(ItemTable& table);
+/// `range` is the table's ItemRange, taken once for the whole run.
+void OrderSets(ItemTable& table, std::pair<Item, Item> range);
 
 }  // namespace itemsort

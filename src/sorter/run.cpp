@@ -28,12 +28,12 @@ int Report(const char* what, const char* reason = nullptr) {
   return kTrouble;
 }
 
-void Print(const ItemTable& table, ContainmentFilter filter, SetWriter& out) {
+// The stages after reading, the same for a descriptor and for memory.
+void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, SetWriter& out) {
+  const auto range = ItemRange(table);
+  OrderSets(table, range);
   const KeepFlags keep = filter ? filter(table) : KeepFlags{};
-  if (!table.items.empty()) {
-    const auto [low, high] = ItemRange(table);
-    out.PrepareFor(low, high, table.items.size());
-  }
+  if (!table.items.empty()) out.PrepareFor(range.first, range.second, table.items.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (keep.empty() || keep[i]) out.Write(table[i]);
   }
@@ -50,9 +50,8 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   if (!WantsContainmentFilter(argc, argv)) filter = nullptr;
   try {
     ItemTable table = ReadItemSets(STDIN_FILENO);
-    OrderSets(table);
     SetWriter out(STDOUT_FILENO);
-    Print(table, filter, out);
+    OrderFilterPrint(table, filter, out);
     return 0;
   } catch (const ReadError& e) {
     return Report("read error", std::strerror(e.code().value()));
@@ -67,10 +66,9 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
 
 std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::size_t chunk) {
   ItemTable table = ReadItemSets(input, chunk);
-  OrderSets(table);
   std::string out;
   SetWriter writer(out);
-  Print(table, filter, writer);
+  OrderFilterPrint(table, filter, writer);
   return out;
 }
 

@@ -56,15 +56,6 @@ struct SetWriter::ItemText {
   std::uint8_t size;
 };
 
-char* FormatSet(ItemSpan set, char* out) noexcept {
-  for (Item x : set) {
-    out = FormatItem(x, out);
-    *out++ = ' ';
-  }
-  *out++ = '\n';
-  return out;
-}
-
 SetWriter::SetWriter(int fd, std::size_t capacity)
     : fd_(fd),
       capacity_(std::max(capacity, kMaxItemChars + 1)),
@@ -90,8 +81,8 @@ void SetWriter::PrepareFor(Item low, Item high, std::size_t items) {
   text_count_ = static_cast<std::uint32_t>(count);
 }
 
-char* SetWriter::Format(ItemSpan set, char* out) const noexcept {
-  if (!text_) return FormatSet(set, out);
+// Each item with its blank: ready-made text where there is some, else digits.
+char* SetWriter::FormatItems(ItemSpan set, char* out) const noexcept {
   for (Item x : set) {
     const std::uint32_t i = static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(text_low_);
     if (i < text_count_) {
@@ -102,30 +93,23 @@ char* SetWriter::Format(ItemSpan set, char* out) const noexcept {
       *out++ = ' ';
     }
   }
-  *out++ = '\n';
   return out;
 }
 
 void SetWriter::Write(ItemSpan set) {
   const std::size_t need = kMaxItemChars * set.size() + 1;
   if (need > capacity_ - used_) Flush();
-  if (need <= capacity_) {
-    used_ = static_cast<std::size_t>(Format(set, buffer_.get() + used_) - buffer_.get());
-    return;
-  }
   // A line longer than the whole buffer goes out in buffer-sized pieces.
   const std::size_t per_piece = (capacity_ - 1) / kMaxItemChars;
-  while (set.size() > per_piece) {
-    char* out = buffer_.get();
-    for (Item x : set.first(per_piece)) {
-      out = FormatItem(x, out);
-      *out++ = ' ';
-    }
-    used_ = static_cast<std::size_t>(out - buffer_.get());
+  while (need > capacity_ && set.size() > per_piece) {
+    used_ = static_cast<std::size_t>(FormatItems(set.first(per_piece), buffer_.get()) -
+                                     buffer_.get());
     Flush();
     set = set.subspan(per_piece);
   }
-  used_ = static_cast<std::size_t>(Format(set, buffer_.get()) - buffer_.get());
+  char* end = FormatItems(set, buffer_.get() + used_);
+  *end++ = '\n';
+  used_ = static_cast<std::size_t>(end - buffer_.get());
 }
 
 void SetWriter::Flush() {

@@ -12,12 +12,8 @@ namespace itemsort {
 /// The most characters one item takes, with its blank: "-2147483648 ".
 inline constexpr std::size_t kMaxItemChars = 12;
 
-/// Writes the items of `set` at `out`, each as a decimal integer followed by
-/// one blank, then a newline; returns the end of what was written.
-/// REQUIRES: `out` has room for kMaxItemChars * set.size() + 1 characters.
-char* FormatSet(ItemSpan set, char* out) noexcept;
-
-/// Buffered output of sets, to a file descriptor or to a string. Blocks go out
+/// Buffered output of sets, to a file descriptor or to a string: each item as
+/// a decimal integer followed by one blank, then a newline. Blocks go out
 /// whole lines at a time; only a line longer than the buffer is split. Throws
 /// WriteError on a failed write, with EPIPE when the reader has gone.
 class SetWriter {
@@ -41,7 +37,8 @@ class SetWriter {
   struct ItemText;
 
   void Flush();
-  char* Format(ItemSpan set, char* out) const noexcept;
+  /// REQUIRES: room for kMaxItemChars * set.size() characters at `out`.
+  char* FormatItems(ItemSpan set, char* out) const noexcept;
 
   int fd_ = -1;
   std::string* sink_ = nullptr;

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "contain.h"
+#include "read_file.h"
 #include "run.h"
 
 namespace itemsort {
@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 fs::path SharedDataDir() {
   if (const char* dir = std::getenv("ITEMSORT_DATA_DIR")) return dir;
   return ITEMSORT_DEFAULT_DATA_DIR;
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The item sets of a text as a set of sorted item lists.
@@ -59,8 +52,8 @@ int CheckPairs(const fs::path& mined) {
     if (!fs::exists(maximal)) continue;
     SCOPED_TRACE(entry.path().string());
     ++pairs;
-    const std::string out = SortItemSets(Slurp(entry.path()), IndexedContainmentFilter);
-    const auto expected = SetsOf(Slurp(maximal));
+    const std::string out = SortItemSets(testing::ReadFile(entry.path()), IndexedContainmentFilter);
+    const auto expected = SetsOf(testing::ReadFile(maximal));
     EXPECT_EQ(SetsOf(out), expected);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(expected.size()))
         << "every maximal set printed once";

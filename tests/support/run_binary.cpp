@@ -1,5 +1,7 @@
 #include "run_binary.h"
 
+#include "read_file.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace itemsort::testing {
@@ -22,13 +23,6 @@ std::string TempPath(const char* tag) {
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   ::close(fd);
   return path;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 int StatusOf(int wstatus) {
@@ -99,7 +93,7 @@ RunResult RunBinary(const std::string& binary, const std::vector<std::string>& a
   }
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
-  RunResult result{Slurp(out_path), Slurp(err_path), StatusOf(wstatus)};
+  RunResult result{ReadFile(out_path), ReadFile(err_path), StatusOf(wstatus)};
   std::remove(in_path.c_str());
   std::remove(out_path.c_str());
   std::remove(err_path.c_str());
@@ -137,7 +131,7 @@ RunResult RunIntoShortPipe(const std::string& binary, const std::vector<std::str
   ::close(pipe_fds[0]);  // the reader goes away, as `head` does
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
-  RunResult result{head.substr(0, got), Slurp(err_path), StatusOf(wstatus)};
+  RunResult result{head.substr(0, got), ReadFile(err_path), StatusOf(wstatus)};
   std::remove(in_path.c_str());
   std::remove(err_path.c_str());
   return result;
