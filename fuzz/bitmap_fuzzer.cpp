@@ -157,8 +157,8 @@ void Step(Twins& t, Bytes& in) {
       std::unique_ptr<Bitmap> made;
       const std::string cerr = CerrOf([&] { made = unite ? a | b : a & b; });
       bool matched = false;
-      const BitmapModel expected = unite ? BitmapModel::Unite(am, bm, &matched)
-                                         : BitmapModel::Intersect(am, bm, &matched);
+      const BitmapModel expected =
+          unite ? BitmapModel::Unite(am, bm, &matched) : BitmapModel::Intersect(am, bm, &matched);
       ExpectMismatchLine(cerr, matched, "new bit set mismatch line");
       ExpectSame(*made, expected, "operator| or operator& result", true);
       // The result becomes one of the three, so later steps work on it.
@@ -172,7 +172,8 @@ void Step(Twins& t, Bytes& in) {
       if (!covered) break;
       Check(a.ContainedIn(&b) == am.ContainedIn(bm), "ContainedIn");
       ExpectSameDouble(BitmapModel::Cosine(am, bm), Bitmap::Cosine(&a, &b), "Cosine");
-      ExpectSameDouble(BitmapModel::Correlation(am, bm), Bitmap::Correlation(&a, &b), "Correlation");
+      ExpectSameDouble(BitmapModel::Correlation(am, bm), Bitmap::Correlation(&a, &b),
+                       "Correlation");
       ExpectSameDouble(BitmapModel::Jaccard(am, bm), Bitmap::Jaccard(&a, &b), "Jaccard");
       break;
     case 13:  // copies: assignment, self-assignment and construction keep the identifier

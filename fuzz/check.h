@@ -11,8 +11,9 @@ namespace itemsort::fuzz {
 
 [[noreturn]] inline void Fail(const char* what, std::string_view expected = "",
                               std::string_view actual = "") {
-  std::fprintf(stderr, "FINDING: %s\n--- expected (%zu bytes)\n%.*s\n--- actual (%zu bytes)\n%.*s\n",
-               what, expected.size(), static_cast<int>(std::min<std::size_t>(expected.size(), 2000)),
+  std::fprintf(stderr,
+               "FINDING: %s\n--- expected (%zu bytes)\n%.*s\n--- actual (%zu bytes)\n%.*s\n", what,
+               expected.size(), static_cast<int>(std::min<std::size_t>(expected.size(), 2000)),
                expected.data(), actual.size(),
                static_cast<int>(std::min<std::size_t>(actual.size(), 2000)), actual.data());
   std::abort();

@@ -84,12 +84,15 @@ class Kept {
     signatures_.push_back(Signature(set));
   }
 
-  std::uint32_t size() const { return offsets_.empty() ? 0 : static_cast<std::uint32_t>(offsets_.size() - 1); }
+  std::uint32_t size() const {
+    return offsets_.empty() ? 0 : static_cast<std::uint32_t>(offsets_.size() - 1);
+  }
 
  private:
   static std::uint64_t Signature(ItemSpan set) {
     std::uint64_t sig = 0;
-    for (Item x : set) sig |= std::uint64_t{1} << (static_cast<std::uint32_t>(x) * 2654435761u >> 26);
+    for (Item x : set)
+      sig |= std::uint64_t{1} << (static_cast<std::uint32_t>(x) * 2654435761u >> 26);
     return sig;
   }
 

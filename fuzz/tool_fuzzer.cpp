@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const std::string expected = itemsort::simple::SortItemSets(text, filter);
-  const std::string actual = itemsort::SortItemSets(
-      text, filter ? itemsort::IndexedContainmentFilter : nullptr, chunk);
+  const std::string actual =
+      itemsort::SortItemSets(text, filter ? itemsort::IndexedContainmentFilter : nullptr, chunk);
   if (actual != expected) Fail("production output differs from the model", expected, actual);
   if (filter) {
     const std::string plain = itemsort::SortItemSets(text, itemsort::PlainContainmentFilter, chunk);

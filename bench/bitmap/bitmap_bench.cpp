@@ -21,9 +21,15 @@ using BoostBits = boost::dynamic_bitset<std::uint64_t>;
 /// union of the two, which holds both, for the containment runs.
 struct Inputs {
   explicit Inputs(int numBits)
-      : a(numBits), b(numBits), both(numBits), boostA(static_cast<std::size_t>(numBits)),
-        boostB(static_cast<std::size_t>(numBits)), boostBoth(static_cast<std::size_t>(numBits)),
-        modelA(numBits), modelB(numBits), modelBoth(numBits) {
+      : a(numBits),
+        b(numBits),
+        both(numBits),
+        boostA(static_cast<std::size_t>(numBits)),
+        boostB(static_cast<std::size_t>(numBits)),
+        boostBoth(static_cast<std::size_t>(numBits)),
+        modelA(numBits),
+        modelB(numBits),
+        modelBoth(numBits) {
     std::mt19937_64 rng(static_cast<std::uint64_t>(numBits));
     std::bernoulli_distribution coin(0.5);
     for (int i = 0; i < numBits; ++i) {
@@ -159,8 +165,7 @@ void Measure_Model(benchmark::State& state) {
 constexpr std::int64_t kSmallest = std::int64_t{1} << 10;
 constexpr std::int64_t kLargest = std::int64_t{1} << 24;
 
-#define ITEMSORT_BITMAP_BENCH(fn) \
-  BENCHMARK(fn)->RangeMultiplier(4)->Range(kSmallest, kLargest)
+#define ITEMSORT_BITMAP_BENCH(fn) BENCHMARK(fn)->RangeMultiplier(4)->Range(kSmallest, kLargest)
 #define ITEMSORT_BITMAP_BENCH_NAMED(fn, name) \
   BENCHMARK(fn)->Name(name)->RangeMultiplier(4)->Range(kSmallest, kLargest)
 

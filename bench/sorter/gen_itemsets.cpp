@@ -53,7 +53,8 @@ class Rng {
   std::uint64_t Below(std::uint64_t n) noexcept {
     const std::uint64_t reject_under = (0 - n) % n;  // 2^64 mod n
     std::uint64_t r;
-    do r = Next(); while (r < reject_under);
+    do r = Next();
+    while (r < reject_under);
     return r % n;
   }
 
@@ -82,7 +83,8 @@ class Zipf {
  public:
   Zipf(std::size_t n, double s) : cdf_(n) {
     double sum = 0;
-    for (std::size_t k = 0; k < n; ++k) cdf_[k] = sum += 1.0 / std::pow(static_cast<double>(k + 1), s);
+    for (std::size_t k = 0; k < n; ++k)
+      cdf_[k] = sum += 1.0 / std::pow(static_cast<double>(k + 1), s);
   }
   std::size_t operator()(Rng& rng) const noexcept {
     const double u = rng.Unit() * cdf_.back();
@@ -143,7 +145,8 @@ class LineWriter {
   static constexpr std::size_t kFlushAt = 1 << 20;
 
   void Flush() {
-    if (!failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) failed_ = true;
+    if (!failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size())
+      failed_ = true;
     buffer_.clear();
   }
 
@@ -178,7 +181,8 @@ void Sparse(std::size_t n, Rng& rng, LineWriter& out) {
       continue;
     }
     const double geometric = std::floor(std::log1p(-rng.Unit()) / std::log(0.9));
-    const std::size_t size = std::min<std::size_t>(1 + static_cast<std::size_t>(geometric), kMaxSize);
+    const std::size_t size =
+        std::min<std::size_t>(1 + static_cast<std::size_t>(geometric), kMaxSize);
     basket.clear();
     while (basket.size() < size) {
       const Item item = ids[popularity(rng)];
@@ -278,12 +282,14 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"sparse", Sparse}, {"dense", Dense}, {"mined", Mined}, {"equal", Equal}, {"chains", Chains}, {"dups", Dups},
+    {"sparse", Sparse}, {"dense", Dense},   {"mined", Mined},
+    {"equal", Equal},   {"chains", Chains}, {"dups", Dups},
 };
 
 int Usage() {
   std::fputs("usage: gen-itemsets KIND [-n SETS] [-s SEED]\nkinds:", stderr);
-  for (const Kind& kind : kKinds) std::fprintf(stderr, " %.*s", static_cast<int>(kind.name.size()), kind.name.data());
+  for (const Kind& kind : kKinds)
+    std::fprintf(stderr, " %.*s", static_cast<int>(kind.name.size()), kind.name.data());
   std::fputs("\n", stderr);
   return 2;
 }
@@ -299,7 +305,8 @@ bool ParseCount(const char* text, std::uint64_t& value) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view name = argv[1];
-  const Kind* kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& k) { return k.name == name; });
+  const Kind* kind = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                  [&](const Kind& k) { return k.name == name; });
   if (kind == std::end(kKinds)) return Usage();
   std::uint64_t sets = 100'000, seed = 1;
   for (int i = 2; i < argc; i += 2) {

@@ -141,8 +141,8 @@ void Combine(char* dst, const char* a, const char* b, std::size_t n, Op op) noex
     words::Store(dst + at, op(words::Load(a + at), words::Load(b + at)));
   }
   for (std::size_t i = fullWords * kWordBytes; i < n; ++i) {
-    dst[i] = static_cast<char>(op(static_cast<unsigned char>(a[i]),
-                                  static_cast<unsigned char>(b[i])));
+    dst[i] =
+        static_cast<char>(op(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i])));
   }
 }
 
@@ -225,8 +225,8 @@ void Bitmap::SetBit(int pos, bool value) noexcept {
 
 bool Bitmap::GetBit(int pos) const noexcept {
   assert(pos >= 0 && pos / 8 < numBytes && "bit position outside the storage");
-  return ((static_cast<unsigned char>(bitBuffer[static_cast<std::size_t>(pos / 8)]) >>
-           (pos % 8)) & 1U) != 0;
+  return ((static_cast<unsigned char>(bitBuffer[static_cast<std::size_t>(pos / 8)]) >> (pos % 8)) &
+          1U) != 0;
 }
 
 int Bitmap::LastOne() const noexcept {

@@ -98,7 +98,7 @@ class Filter {
 
   // Per slot: how many sets hold the item, and where its index lives.
   std::vector<std::uint64_t> frequency_;
-  std::vector<std::uint64_t> where_;     // list: offset in lists_; bitmap: row in bitmaps_
+  std::vector<std::uint64_t> where_;  // list: offset in lists_; bitmap: row in bitmaps_
   std::vector<std::uint8_t> is_bitmap_;
   std::vector<std::uint64_t> list_size_;
   std::unique_ptr<Id[], FreeDeleter> lists_;

@@ -1,12 +1,12 @@
 // A growable array of trivially copyable values that grows by realloc.
 #pragma once
 
-#include <cstdlib>
 #include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace itemsort {
 

@@ -74,7 +74,8 @@ ItemTable ReadFrom(Source source, std::size_t size_hint, std::size_t capacity) {
     std::memset(buffer.get() + size, 0, kSpare);
     // The carried bytes hold no newline: look for the last one in the new bytes
     // only, so a long line arriving in pipe-sized pieces is scanned once.
-    const char* last = static_cast<const char*>(memrchr(fresh, '\n', static_cast<std::size_t>(got)));
+    const char* last =
+        static_cast<const char*>(memrchr(fresh, '\n', static_cast<std::size_t>(got)));
     if (!last) {
       filled = size;
       continue;

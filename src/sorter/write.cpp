@@ -69,7 +69,8 @@ SetWriter::~SetWriter() = default;
 
 void SetWriter::PrepareFor(Item low, Item high, std::size_t items) {
   const std::uint64_t count = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
-  if (high < low || count > (std::uint64_t{1} << 16) || count > 4 * std::uint64_t{items} + 256) return;
+  if (high < low || count > (std::uint64_t{1} << 16) || count > 4 * std::uint64_t{items} + 256)
+    return;
   text_ = std::make_unique_for_overwrite<ItemText[]>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     ItemText& t = text_[i];
@@ -102,8 +103,8 @@ void SetWriter::Write(ItemSpan set) {
   // A line longer than the whole buffer goes out in buffer-sized pieces.
   const std::size_t per_piece = (capacity_ - 1) / kMaxItemChars;
   while (need > capacity_ && set.size() > per_piece) {
-    used_ = static_cast<std::size_t>(FormatItems(set.first(per_piece), buffer_.get()) -
-                                     buffer_.get());
+    used_ =
+        static_cast<std::size_t>(FormatItems(set.first(per_piece), buffer_.get()) - buffer_.get());
     Flush();
     set = set.subspan(per_piece);
   }

@@ -20,7 +20,8 @@ class BitmapModel {
   }
 
   explicit BitmapModel(int numBits)
-      : numBits_(numBits), bits_(std::size_t{8} * static_cast<std::size_t>(StorageBytes(numBits))) {}
+      : numBits_(numBits),
+        bits_(std::size_t{8} * static_cast<std::size_t>(StorageBytes(numBits))) {}
 
   int NumBits() const { return numBits_; }
   int NumBytes() const { return static_cast<int>(bits_.size() / 8); }
@@ -129,8 +130,8 @@ class BitmapModel {
   }
 
  private:
-  static BitmapModel CombineNew(const BitmapModel& self, const BitmapModel& other,
-                                bool intersect, bool* matched) {
+  static BitmapModel CombineNew(const BitmapModel& self, const BitmapModel& other, bool intersect,
+                                bool* matched) {
     BitmapModel result(other.numBits_);
     *matched = self.numBits_ == other.numBits_;
     if (*matched) {

@@ -1,5 +1,7 @@
 // Bitmap against the bit-by-bit model: every operation on many random bit sets of random
 // lengths, spare bits set among them, must give the model's results exactly.
+#include "bitmap_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <utility>
 
 #include "Bitmap.h"
-#include "bitmap_model.h"
 #include "bitmap_test_util.h"
 
 namespace itemsort {
@@ -44,7 +45,8 @@ class BitmapModelTest : public ::testing::Test {
     const double spareDensity = Chance(0.5) ? 0.0 : 0.5;
     Twin twin{Bitmap(numBits), BitmapModel(numBits)};
     for (int q = 0; q < twin.slow.StoragePositions(); ++q) {
-      const bool fromBase = base != nullptr && q < numBits && q < base->NumBits() && base->GetBit(q);
+      const bool fromBase =
+          base != nullptr && q < numBits && q < base->NumBits() && base->GetBit(q);
       if (fromBase || Chance(q < numBits ? density : spareDensity)) {
         twin.fast.SetBit(q, true);
         twin.slow.SetBit(q, true);
@@ -74,8 +76,7 @@ void ExpectSameReadings(const Twin& a, const Twin& b) {
   EXPECT_EQ(a.fast == b.fast, a.slow == b.slow);
   EXPECT_EQ(a.fast.ContainedIn(&b.fast), a.slow.ContainedIn(b.slow));
   ExpectSameDouble(BitmapModel::Cosine(a.slow, b.slow), Bitmap::Cosine(&a.fast, &b.fast));
-  ExpectSameDouble(BitmapModel::Correlation(a.slow, b.slow),
-                   Bitmap::Correlation(&a.fast, &b.fast));
+  ExpectSameDouble(BitmapModel::Correlation(a.slow, b.slow), Bitmap::Correlation(&a.fast, &b.fast));
   ExpectSameDouble(BitmapModel::Jaccard(a.slow, b.slow), Bitmap::Jaccard(&a.fast, &b.fast));
   bool matched = false;
   ExpectSame(*(a.fast | b.fast), BitmapModel::Unite(a.slow, b.slow, &matched));
@@ -85,8 +86,8 @@ void ExpectSameReadings(const Twin& a, const Twin& b) {
 TEST_F(BitmapModelTest, SingleBitSetOperations) {
   for (int trial = 0; trial < 600; ++trial) {
     Twin t = RandomTwin(RandomLength());
-    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << t.slow.NumBits()
-                                      << " bits: " << t.slow.Render());
+    SCOPED_TRACE(::testing::Message()
+                 << "trial " << trial << ", " << t.slow.NumBits() << " bits: " << t.slow.Render());
     ExpectSame(t.fast, t.slow);
     EXPECT_EQ(t.fast.CountOnes(), t.slow.CountOnes());
     EXPECT_EQ(t.fast.LastOne(), t.slow.LastOne());
@@ -120,8 +121,8 @@ TEST_F(BitmapModelTest, EqualLengthPairs) {
     if (Chance(0.1)) {
       b = Twin{a.fast, a.slow};
     }
-    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << numBits
-                                      << " bits\na: " << a.slow.Render() << "b: " << b.slow.Render());
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << numBits << " bits\na: "
+                                      << a.slow.Render() << "b: " << b.slow.Render());
     CerrCapture cerr;
     ExpectSameReadings(a, b);
     ExpectSameReadings(b, a);
@@ -145,9 +146,9 @@ TEST_F(BitmapModelTest, PairsOfDifferentLengths) {
     const Twin a = RandomTwin(numBits);
     const int otherBits = CoveringLength(numBits);
     const Twin b = RandomTwin(otherBits, Chance(0.3) ? &a.slow : nullptr);
-    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << numBits << " and "
-                                      << otherBits << " bits\na: " << a.slow.Render()
-                                      << "b: " << b.slow.Render());
+    SCOPED_TRACE(::testing::Message()
+                 << "trial " << trial << ", " << numBits << " and " << otherBits
+                 << " bits\na: " << a.slow.Render() << "b: " << b.slow.Render());
     CerrCapture cerr;
     ExpectSameReadings(a, b);
     Bitmap target = a.fast;

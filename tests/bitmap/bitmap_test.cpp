@@ -27,8 +27,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Lengths on both sides of byte and word boundaries.
 const std::vector<int> kBoundaryLengths = {0, 1, 7, 8, 9, 63, 64, 65, 130};
 
-static_assert(Bitmap::oneCount[0] == 0 && Bitmap::oneCount[7] == 3 &&
-              Bitmap::oneCount[128] == 1 && Bitmap::oneCount[255] == 8);
+static_assert(Bitmap::oneCount[0] == 0 && Bitmap::oneCount[7] == 3 && Bitmap::oneCount[128] == 1 &&
+              Bitmap::oneCount[255] == 8);
 
 TEST(BitmapOneCount, HoldsTheBitCountOfEveryByte) {
   for (unsigned k = 0; k < 256; ++k) {
@@ -40,8 +40,8 @@ TEST(BitmapStorage, LengthGivesStorageBytesAndAClearLine) {
   const struct {
     int numBits;
     int numBytes;
-  } cases[] = {{0, 0}, {1, 1}, {7, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 3},
-               {63, 8}, {64, 8}, {65, 9}, {130, 17}};
+  } cases[] = {{0, 0},  {1, 1},  {7, 1},  {8, 1},  {9, 2},   {16, 2},
+               {17, 3}, {63, 8}, {64, 8}, {65, 9}, {130, 17}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.numBits);
     const Bitmap bitmap(c.numBits);
@@ -260,10 +260,14 @@ enum class Op { kOrAssign, kAndAssign, kOr, kAnd };
 
 const char* Name(Op op) {
   switch (op) {
-    case Op::kOrAssign: return "|=";
-    case Op::kAndAssign: return "&=";
-    case Op::kOr: return "|";
-    case Op::kAnd: return "&";
+    case Op::kOrAssign:
+      return "|=";
+    case Op::kAndAssign:
+      return "&=";
+    case Op::kOr:
+      return "|";
+    case Op::kAnd:
+      return "&";
   }
   return "?";
 }
@@ -296,14 +300,20 @@ TEST(BitmapAlgebra, CombiningOperators) {
       {Op::kOr, {4, {0, 6}}, {4, {0}}, {4, {0, 6}}, false},
       {Op::kAndAssign, {4, {0, 6, 7}}, {4, {6}}, {4, {6}}, false},
       // Whole words and the partial last word.
-      {Op::kOrAssign, {130, {0, 63, 129, 130}}, {130, {1, 64, 135}},
-       {130, {0, 1, 63, 64, 129, 130, 135}}, false},
-      {Op::kAnd, {130, {0, 63, 64, 129, 135}}, {130, {63, 64, 128, 135}},
-       {130, {63, 64, 135}}, false},
+      {Op::kOrAssign,
+       {130, {0, 63, 129, 130}},
+       {130, {1, 64, 135}},
+       {130, {0, 1, 63, 64, 129, 130, 135}},
+       false},
+      {Op::kAnd,
+       {130, {0, 63, 64, 129, 135}},
+       {130, {63, 64, 128, 135}},
+       {130, {63, 64, 135}},
+       false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.self.numBits << " bits " << Name(c.op) << " "
-                                      << c.other.numBits << " bits");
+    SCOPED_TRACE(::testing::Message()
+                 << c.self.numBits << " bits " << Name(c.op) << " " << c.other.numBits << " bits");
     Bitmap self = Make(c.self);
     const Bitmap other = Make(c.other);
     self.SetID(5);
@@ -376,15 +386,23 @@ const MeasureCase kMeasureCases[] = {
     {"cosine, nothing shared", &Bitmap::Cosine, {4, {0}}, {4, {1}}, 0.0},
     {"cosine, a empty", &Bitmap::Cosine, {4, {}}, {4, {1}}, kNaN},
     {"cosine, b empty", &Bitmap::Cosine, {4, {1}}, {4, {}}, kNaN},
-    {"cosine, b's total past a's length", &Bitmap::Cosine, {8, {0}}, {16, {0, 9}},
+    {"cosine, b's total past a's length",
+     &Bitmap::Cosine,
+     {8, {0}},
+     {16, {0, 9}},
      0.7071067811865475},
-    {"cosine, a's spare bit in its total", &Bitmap::Cosine, {4, {0, 6}}, {4, {0}},
+    {"cosine, a's spare bit in its total",
+     &Bitmap::Cosine,
+     {4, {0, 6}},
+     {4, {0}},
      0.7071067811865475},
-    {"cosine, across words with a spare bit", &Bitmap::Cosine, {130, {0, 64, 129, 130}},
-     {130, {64, 129, 131}}, 0.5773502691896258},  // 2 / sqrt(4 * 3)
+    {"cosine, across words with a spare bit",
+     &Bitmap::Cosine,
+     {130, {0, 64, 129, 130}},
+     {130, {64, 129, 131}},
+     0.5773502691896258},  // 2 / sqrt(4 * 3)
     {"jaccard, one of three", &Bitmap::Jaccard, {4, {0, 1}}, {4, {1, 2}}, 0.3333333333333333},
-    {"jaccard, two of three", &Bitmap::Jaccard, {8, {0, 1, 2}}, {8, {0, 1}},
-     0.6666666666666666},
+    {"jaccard, two of three", &Bitmap::Jaccard, {8, {0, 1, 2}}, {8, {0, 1}}, 0.6666666666666666},
     {"jaccard, b past a's length unread", &Bitmap::Jaccard, {8, {0}}, {16, {0, 9}}, 1.0},
     {"jaccard, a empty", &Bitmap::Jaccard, {4, {}}, {4, {1}}, 0.0},
     {"jaccard, both empty", &Bitmap::Jaccard, {4, {}}, {4, {}}, kNaN},
@@ -393,22 +411,21 @@ const MeasureCase kMeasureCases[] = {
     {"jaccard, across words", &Bitmap::Jaccard, {130, {0, 64, 129}}, {130, {5, 64, 129}}, 0.5},
     {"correlation, opposite", &Bitmap::Correlation, {2, {0}}, {2, {1}}, -1.0},
     {"correlation, one of each kind", &Bitmap::Correlation, {4, {0, 1}}, {4, {0, 2}}, 0.0},
-    {"correlation, 8 bits", &Bitmap::Correlation, {8, {0, 1, 2}}, {8, {0, 1}},
-     0.7453559924999299},
-    {"correlation, 4 bits", &Bitmap::Correlation, {4, {0, 1, 2}}, {4, {0}},
-     0.33333333333333337},
+    {"correlation, 8 bits", &Bitmap::Correlation, {8, {0, 1, 2}}, {8, {0, 1}}, 0.7453559924999299},
+    {"correlation, 4 bits", &Bitmap::Correlation, {4, {0, 1, 2}}, {4, {0}}, 0.33333333333333337},
     // The roots multiplied one by one do not always give exactly 1 or -1.
-    {"correlation, itself {0, 1}", &Bitmap::Correlation, {4, {0, 1}}, {-1, {}},
-     0.9999999999999998},
+    {"correlation, itself {0, 1}", &Bitmap::Correlation, {4, {0, 1}}, {-1, {}}, 0.9999999999999998},
     {"correlation, itself {0}", &Bitmap::Correlation, {4, {0}}, {-1, {}}, 1.0000000000000002},
     {"correlation, itself 2 bits", &Bitmap::Correlation, {2, {0}}, {-1, {}}, 1.0},
     {"correlation, itself 10 bits", &Bitmap::Correlation, {10, {1, 5, 9}}, {-1, {}}, 1.0},
-    {"correlation, complement", &Bitmap::Correlation, {4, {0, 1}}, {4, {2, 3}},
+    {"correlation, complement",
+     &Bitmap::Correlation,
+     {4, {0, 1}},
+     {4, {2, 3}},
      -0.9999999999999998},
     {"correlation, a all set", &Bitmap::Correlation, {4, {0, 1, 2, 3}}, {4, {0, 1}}, kNaN},
     {"correlation, b all clear", &Bitmap::Correlation, {4, {0, 1}}, {4, {}}, kNaN},
-    {"correlation, spare bits unread", &Bitmap::Correlation, {4, {0, 1, 6}}, {4, {0, 2, 7}},
-     0.0},
+    {"correlation, spare bits unread", &Bitmap::Correlation, {4, {0, 1, 6}}, {4, {0, 2, 7}}, 0.0},
     {"correlation, length 0", &Bitmap::Correlation, {0, {}}, {0, {}}, kNaN},
 };
 

@@ -56,7 +56,9 @@ const CliCase kCases[] = {
     {"no extra set after final newline", {}, "1\n2\n", "2 \n1 \n"},
     {"larger sets first", {}, "9\n1 2\n", "1 2 \n9 \n"},
     {"equal sizes descending", {}, "1 2\n1 3\n2 3\n", "2 3 \n1 3 \n1 2 \n"},
-    {"signed order", {}, "-1\n0\n-2147483648\n2147483647\n",
+    {"signed order",
+     {},
+     "-1\n0\n-2147483648\n2147483647\n",
      "2147483647 \n0 \n-1 \n-2147483648 \n"},
     {"repeated items stay", {}, "4 1 4\n", "1 4 4 \n"},
     {"blanks, tabs and CR change nothing", {}, "  3\t1 \r\n", "1 3 \n"},
@@ -72,8 +74,7 @@ const CliCase kCases[] = {
     {"identical lines all printed", {}, "1 2\n2 1\n", "1 2 \n1 2 \n"},
     {"-c drops a contained set", {"-c"}, "1 3\n2 4\n1 2 3\n", "1 2 3 \n2 4 \n"},
     {"-c keeps the first of identical sets", {"-c"}, "1 2\n2 1\n", "1 2 \n"},
-    {"-c tests only earlier sets as containers", {"-c"}, "1 2 3\n3 1 3\n",
-     "1 3 3 \n1 2 3 \n"},
+    {"-c tests only earlier sets as containers", {"-c"}, "1 2 3\n3 1 3\n", "1 3 3 \n1 2 3 \n"},
     {"-c repeated items match one occurrence", {"-c"}, "5 6\n5 5\n5\n", "5 6 \n"},
     {"-c drops empty sets behind others", {"-c"}, "\n7\n\n", "7 \n"},
     {"-c keeps one empty set when all are empty", {"-c"}, "\n\n\n", "\n"},
@@ -122,14 +123,34 @@ struct StreamCase {
 
 TEST(CliTest, StreamFailures) {
   const StreamCase cases[] = {
-      {"stdin a directory", Input::kDirectory, Output::kCapture, {"-c"}, "",
-       "itemsort: read error: Is a directory\n", 2},
-      {"stdin closed", Input::kClosed, Output::kCapture, {}, "",
-       "itemsort: read error: Bad file descriptor\n", 2},
-      {"stdout a full disk", Input::kText, Output::kDevFull, {}, "1 2\n",
-       "itemsort: write error: No space left on device\n", 2},
-      {"stdout closed", Input::kText, Output::kClosed, {}, "1 2\n",
-       "itemsort: write error: Bad file descriptor\n", 2},
+      {"stdin a directory",
+       Input::kDirectory,
+       Output::kCapture,
+       {"-c"},
+       "",
+       "itemsort: read error: Is a directory\n",
+       2},
+      {"stdin closed",
+       Input::kClosed,
+       Output::kCapture,
+       {},
+       "",
+       "itemsort: read error: Bad file descriptor\n",
+       2},
+      {"stdout a full disk",
+       Input::kText,
+       Output::kDevFull,
+       {},
+       "1 2\n",
+       "itemsort: write error: No space left on device\n",
+       2},
+      {"stdout closed",
+       Input::kText,
+       Output::kClosed,
+       {},
+       "1 2\n",
+       "itemsort: write error: Bad file descriptor\n",
+       2},
       {"stdout closed, nothing to write", Input::kText, Output::kClosed, {}, "", "", 0},
   };
   for (const StreamCase& c : cases) {
@@ -166,7 +187,8 @@ TEST(CliTest, BrokenPipeEndsQuietly) {
 // A run over text too large for the address space allowed must end with the one-line
 // report and status 2, having written nothing: no abort, no partial output.
 TEST(CliTest, OutOfMemoryIsReported) {
-  if (kSanitized || Wrapped()) GTEST_SKIP() << "no address-space limit under sanitizers or a wrapper";
+  if (kSanitized || Wrapped())
+    GTEST_SKIP() << "no address-space limit under sanitizers or a wrapper";
   // About 100 MB of text; its items alone take more than the 48 MB allowed.
   std::string input;
   for (int i = 0; input.size() < 100'000'000; ++i) {
@@ -230,7 +252,8 @@ TEST(CliTest, TenMillionEmptyLines) {
 TEST(CliTest, RandomBinaryBytes) {
   std::mt19937 rng(5);
   // Uniform bytes, and bytes weighted towards what the parser acts on.
-  const std::string alphabet = "0123456789012345678901234567890 \t\r\v\f\n\n\n+-"s + '\0' + "\x80\xff\xc3x";
+  const std::string alphabet =
+      "0123456789012345678901234567890 \t\r\v\f\n\n\n+-"s + '\0' + "\x80\xff\xc3x";
   std::string uniform, weighted;
   for (int i = 0; i < 300'000; ++i) {
     uniform += static_cast<char>(rng() & 0xff);
@@ -238,8 +261,9 @@ TEST(CliTest, RandomBinaryBytes) {
   }
   for (const std::string* input : {&uniform, &weighted}) {
     SCOPED_TRACE(input == &uniform ? "uniform bytes" : "weighted bytes");
-    const std::size_t lines = static_cast<std::size_t>(std::count(input->begin(), input->end(), '\n')) +
-                              (input->back() != '\n' ? 1 : 0);
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(input->begin(), input->end(), '\n')) +
+        (input->back() != '\n' ? 1 : 0);
     const auto all = RunBinary(kBinary, {}, *input);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(all.status, 0);

@@ -20,15 +20,15 @@ TEST(OrderTest, SizesFirstThenDescendingLexicographic) {
   const OrderCase cases[] = {
       {{}, {}, false, false},
       {{1}, {}, true, false},
-      {{1, 2}, {9}, true, false},          // size decides before any item
-      {{1, 2, 3}, {1, 2}, true, false},    // a proper prefix goes after
-      {{4, 7}, {4, 7}, false, false},      // identical sets tie
-      {{1, 3}, {1, 2}, true, false},       // greater item at the first difference
+      {{1, 2}, {9}, true, false},        // size decides before any item
+      {{1, 2, 3}, {1, 2}, true, false},  // a proper prefix goes after
+      {{4, 7}, {4, 7}, false, false},    // identical sets tie
+      {{1, 3}, {1, 2}, true, false},     // greater item at the first difference
       {{2, 3}, {1, 3}, true, false},
-      {{0}, {-1}, true, false},            // signed values
+      {{0}, {-1}, true, false},  // signed values
       {{INT_MAX}, {INT_MIN}, true, false},
-      {{5, 5, 6}, {4, 5, 6}, true, false}, // repeated items compare like any
-      {{3, 1}, {2, 9}, true, false},       // stored order, not sortedness
+      {{5, 5, 6}, {4, 5, 6}, true, false},  // repeated items compare like any
+      {{3, 1}, {2, 9}, true, false},        // stored order, not sortedness
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.a) + " vs " + ::testing::PrintToString(c.b));

@@ -27,19 +27,19 @@ TEST(ParseLineTest, Cases) {
       {"007 0010", {7, 10}},
       {"12-5+3", {12, -5, 3}},
       {"2147483647 -2147483648", {INT_MAX, INT_MIN}},
-      {"1 2147483648 3", {1}},      // out of range ends the set
+      {"1 2147483648 3", {1}},  // out of range ends the set
       {"1 -2147483649 3", {1}},
       {"1 99999999999999999999999 3", {1}},
       {"1 0000000000000000000000000042", {1, 42}},
-      {"4 apples 5", {4}},          // a word ends the set
+      {"4 apples 5", {4}},  // a word ends the set
       {"x 1", {}},
-      {"1 - 2", {1}},               // a sign needs a digit right behind it
+      {"1 - 2", {1}},  // a sign needs a digit right behind it
       {"1 +", {1}},
       {"1 --2", {1}},
-      {"3.5 4", {3}},               // "." is not a digit or a blank
+      {"3.5 4", {3}},  // "." is not a digit or a blank
       {"0x10", {0}},
-      {"1 2\0 3"s, {1, 2}},         // NUL is neither blank nor digit
-      {"1\xa0 2", {1}},             // nor is a byte above 127
+      {"1 2\0 3"s, {1, 2}},  // NUL is neither blank nor digit
+      {"1\xa0 2", {1}},      // nor is a byte above 127
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.line));

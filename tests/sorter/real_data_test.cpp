@@ -68,7 +68,8 @@ TEST(RealDataTest, MaximalOfFrequentIsPublishedMaximal) {
 TEST(RealDataTest, LargerSharedPairs) {
   const fs::path mined = SharedDataDir() / "mined";
   if (!fs::is_directory(mined)) GTEST_SKIP() << "no shared data at " << mined;
-  if (CheckPairs(mined) == 0) GTEST_SKIP() << "no pairs of frequent and maximal item sets in " << mined;
+  if (CheckPairs(mined) == 0)
+    GTEST_SKIP() << "no pairs of frequent and maximal item sets in " << mined;
 }
 
 }  // namespace

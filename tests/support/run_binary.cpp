@@ -1,7 +1,5 @@
 #include "run_binary.h"
 
-#include "read_file.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "read_file.h"
 
 namespace itemsort::testing {
 namespace {
@@ -75,7 +75,7 @@ RunResult RunBinary(const std::string& binary, const std::vector<std::string>& a
     const int in = options.input == Input::kText        ? ::open(in_path.c_str(), O_RDONLY)
                    : options.input == Input::kDirectory ? ::open("/", O_RDONLY | O_DIRECTORY)
                                                         : -1;
-    const int out = options.output == Output::kCapture ? ::open(out_path.c_str(), O_WRONLY)
+    const int out = options.output == Output::kCapture   ? ::open(out_path.c_str(), O_WRONLY)
                     : options.output == Output::kDevFull ? ::open("/dev/full", O_WRONLY)
                                                          : -1;
     const int err = ::open(err_path.c_str(), O_WRONLY);
@@ -101,8 +101,7 @@ RunResult RunBinary(const std::string& binary, const std::vector<std::string>& a
 }
 
 RunResult RunIntoShortPipe(const std::string& binary, const std::vector<std::string>& args,
-                           const std::string& stdin_text, std::size_t keep,
-                           bool ignore_sigpipe) {
+                           const std::string& stdin_text, std::size_t keep, bool ignore_sigpipe) {
   const std::string in_path = TempPath("in"), err_path = TempPath("err");
   std::ofstream(in_path, std::ios::binary) << stdin_text;
   const std::vector<std::string> wrapper = TestWrapper();

@@ -36,7 +36,6 @@ RunResult RunBinary(const std::string& binary, const std::vector<std::string>& a
 /// Runs `binary` with its standard output a pipe that is closed after the
 /// first `keep` bytes have been read; returns the status and standard error.
 RunResult RunIntoShortPipe(const std::string& binary, const std::vector<std::string>& args,
-                           const std::string& stdin_text, std::size_t keep,
-                           bool ignore_sigpipe);
+                           const std::string& stdin_text, std::size_t keep, bool ignore_sigpipe);
 
 }  // namespace itemsort::testing
