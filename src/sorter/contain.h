@@ -12,11 +12,12 @@ namespace itemsort {
 using KeepFlags = std::vector<std::uint8_t>;
 
 /// The plain filter, every kept set tested as a container of every later one:
-/// quadratic, and the reference that faster filters must equal.
-KeepFlags PlainContainmentFilter(const ItemTable& ordered);
+/// quadratic, and the reference that faster filters must equal. It runs on one
+/// thread whatever `threads` says.
+KeepFlags PlainContainmentFilter(const ItemTable& ordered, unsigned threads = 1);
 
 /// The same flags through an inverted index of the kept sets: each set is
 /// looked up only among the kept sets that hold its rarest item.
-KeepFlags IndexedContainmentFilter(const ItemTable& ordered);
+KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads = 1);
 
 }  // namespace itemsort

@@ -271,7 +271,7 @@ KeepFlags Filter<Id>::Run() {
 
 }  // namespace
 
-KeepFlags IndexedContainmentFilter(const ItemTable& ordered) {
+KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned /*threads*/) {
   if (ordered.size() < std::numeric_limits<std::uint32_t>::max()) {
     return Filter<std::uint32_t>(ordered).Run();
   }

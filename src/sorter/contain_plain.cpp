@@ -2,7 +2,7 @@
 
 namespace itemsort {
 
-KeepFlags PlainContainmentFilter(const ItemTable& ordered) {
+KeepFlags PlainContainmentFilter(const ItemTable& ordered, unsigned /*threads*/) {
   const std::size_t n = ordered.size();
   KeepFlags keep(n, 1);
   for (std::size_t i = 0; i < n; ++i) {

@@ -82,7 +82,7 @@ void Decode(PodArray<Item>& items, Item low, unsigned width) noexcept {
 
 }  // namespace
 
-void OrderSets(ItemTable& table, std::pair<Item, Item> range) {
+void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned /*threads*/) {
   if (table.sets.empty()) return;
   const auto [low, high] = range;
   const unsigned width = CodeWidth(low, high);

@@ -8,6 +8,6 @@ namespace itemsort {
 /// Reorders `table.sets` by Precedes: more items first, equal sizes in
 /// descending lexicographic order. Identical sets end up side by side.
 /// `range` is the table's ItemRange, taken once for the whole run.
-void OrderSets(ItemTable& table, std::pair<Item, Item> range);
+void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads = 1);
 
 }  // namespace itemsort

@@ -94,14 +94,14 @@ ItemTable ReadFrom(Source source, std::size_t size_hint, std::size_t capacity) {
 
 }  // namespace
 
-ItemTable ReadItemSets(int fd) {
+ItemTable ReadItemSets(int fd, unsigned /*threads*/) {
   struct stat st;
   const std::size_t hint =
       ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   return ReadFrom([fd](char* to, std::size_t n) { return ::read(fd, to, n); }, hint, kBlockSize);
 }
 
-ItemTable ReadItemSets(std::string_view text, std::size_t chunk) {
+ItemTable ReadItemSets(std::string_view text, std::size_t chunk, unsigned /*threads*/) {
   chunk = std::max<std::size_t>(chunk, 1);
   return ReadFrom(
       [&text, chunk](char* to, std::size_t n) -> std::ptrdiff_t {

@@ -11,10 +11,11 @@ namespace itemsort {
 /// Reads `fd` to its end in large blocks, one set per line; lines may be of
 /// any length, and a last line needs no newline. Throws ReadError on a failed
 /// read and std::bad_alloc when memory runs out.
-ItemTable ReadItemSets(int fd);
+ItemTable ReadItemSets(int fd, unsigned threads = 1);
 
 /// The same reader on text in memory, handed over `chunk` bytes at a time as
 /// a pipe would, so that tests can cut lines at every place.
-ItemTable ReadItemSets(std::string_view text, std::size_t chunk = std::size_t{1} << 20);
+ItemTable ReadItemSets(std::string_view text, std::size_t chunk = std::size_t{1} << 20,
+                       unsigned threads = 1);
 
 }  // namespace itemsort

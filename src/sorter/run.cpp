@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "errors.h"
 #include "order.h"
 #include "read.h"
+#include "threads.h"
 #include "write.h"
 
 namespace itemsort {
@@ -29,10 +31,11 @@ int Report(const char* what, const char* reason = nullptr) {
 }
 
 // The stages after reading, the same for a descriptor and for memory.
-void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, SetWriter& out) {
+void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threads,
+                      SetWriter& out) {
   const auto range = ItemRange(table);
-  OrderSets(table, range);
-  const KeepFlags keep = filter ? filter(table) : KeepFlags{};
+  OrderSets(table, range, threads);
+  const KeepFlags keep = filter ? filter(table, threads) : KeepFlags{};
   if (!table.items.empty()) out.PrepareFor(range.first, range.second, table.items.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (keep.empty() || keep[i]) out.Write(table[i]);
@@ -48,10 +51,19 @@ bool WantsContainmentFilter(int argc, const char* const* argv) noexcept {
 
 int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   if (!WantsContainmentFilter(argc, argv)) filter = nullptr;
+  unsigned threads = UsableCpus();
+  if (const char* asked = std::getenv("ITEMSORT_THREADS")) {
+    const auto n = ParseThreadCount(asked);
+    if (!n) {
+      std::fprintf(stderr, "itemsort: invalid ITEMSORT_THREADS value '%s'\n", asked);
+      return kTrouble;
+    }
+    threads = *n;
+  }
   try {
-    ItemTable table = ReadItemSets(STDIN_FILENO);
+    ItemTable table = ReadItemSets(STDIN_FILENO, threads);
     SetWriter out(STDOUT_FILENO);
-    OrderFilterPrint(table, filter, out);
+    OrderFilterPrint(table, filter, threads, out);
     return 0;
   } catch (const ReadError& e) {
     return Report("read error", std::strerror(e.code().value()));
@@ -64,11 +76,12 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   }
 }
 
-std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::size_t chunk) {
-  ItemTable table = ReadItemSets(input, chunk);
+std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::size_t chunk,
+                         unsigned threads) {
+  ItemTable table = ReadItemSets(input, chunk, threads);
   std::string out;
   SetWriter writer(out);
-  OrderFilterPrint(table, filter, writer);
+  OrderFilterPrint(table, filter, threads, writer);
   return out;
 }
 

@@ -9,19 +9,22 @@
 
 namespace itemsort {
 
-using ContainmentFilter = KeepFlags (*)(const ItemTable& ordered);
+using ContainmentFilter = KeepFlags (*)(const ItemTable& ordered, unsigned threads);
 
 /// True for the command line that turns the containment filter on: exactly one
 /// argument, and that argument "-c". Anything else is ignored without a word.
 bool WantsContainmentFilter(int argc, const char* const* argv) noexcept;
 
 /// The whole tool on standard input and output; returns the exit status.
-/// Problems are reported as one "itemsort: ..." line on standard error.
+/// Problems are reported as one "itemsort: ..." line on standard error. The
+/// thread count is ITEMSORT_THREADS when set, else the CPUs the process may use.
 int RunTool(int argc, const char* const* argv, ContainmentFilter filter);
 
 /// The same pipeline in memory, for tests and fuzzing: `filter` null prints
-/// every set; the input reaches the reader `chunk` bytes at a time.
+/// every set; the input reaches the reader `chunk` bytes at a time; every
+/// stage may use up to `threads` threads. The output is the same for any
+/// `chunk` and any `threads`.
 std::string SortItemSets(std::string_view input, ContainmentFilter filter,
-                         std::size_t chunk = std::size_t{1} << 20);
+                         std::size_t chunk = std::size_t{1} << 20, unsigned threads = 1);
 
 }  // namespace itemsort

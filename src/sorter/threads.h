@@ -1,0 +1,76 @@
+// How many threads a run may use, and the one parallel loop every stage uses.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace itemsort {
+
+/// The CPUs this process may run on (its affinity mask, not the machine's
+/// core count); at least 1.
+unsigned UsableCpus() noexcept;
+
+/// The count that ITEMSORT_THREADS=`text` asks for: a decimal number of at
+/// least 1, or nothing when the text is anything else ("0", "-2", "four", "").
+std::optional<unsigned> ParseThreadCount(std::string_view text) noexcept;
+
+/// Runs `task(k)` for every k in [0, tasks) on at most `threads` threads, the
+/// calling one among them, and returns when all are done. Tasks are handed out
+/// one at a time, so uneven tasks balance out. One thread (or one task) runs
+/// them in order on the caller, with no thread started. An exception from any
+/// task is rethrown here once every started task has ended; tasks not yet
+/// started are skipped.
+template <class Task>
+void ParallelTasks(unsigned threads, std::size_t tasks, Task&& task) {
+  const std::size_t workers = std::min<std::size_t>(threads, tasks);
+  if (workers <= 1) {
+    for (std::size_t k = 0; k < tasks; ++k) task(k);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex error_lock;
+  auto work = [&] {
+    for (std::size_t k; !failed.load(std::memory_order_relaxed) &&
+                        (k = next.fetch_add(1, std::memory_order_relaxed)) < tasks;) {
+      try {
+        task(k);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(error_lock);
+        if (!error) error = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> pool;
+    try {
+      pool.reserve(workers - 1);
+      for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+    } catch (...) {
+      // No thread to be had (or no memory for one): the threads already
+      // running and this one finish the work.
+    }
+    work();
+  }  // the jthreads join here
+  if (error) std::rethrow_exception(error);
+}
+
+/// The number of pieces of at least `grain` units that `units` of work splits
+/// into for `threads` threads: 1 for small inputs, so a short run starts no
+/// thread, and a few per thread for large ones, so uneven pieces balance.
+inline std::size_t PiecesFor(unsigned threads, std::size_t units, std::size_t grain) noexcept {
+  if (threads <= 1 || grain == 0) return 1;
+  const std::size_t most = units / grain;
+  return std::clamp<std::size_t>(most, 1, std::size_t{4} * threads);
+}
+
+}  // namespace itemsort
