@@ -1,7 +1,6 @@
 // The two I/O failures the tool reports; each carries the errno of the call.
 #pragma once
 
-#include <cerrno>
 #include <system_error>
 
 namespace itemsort {

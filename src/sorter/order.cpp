@@ -1,20 +1,16 @@
 // Ordering sets. Before the sort the items are recoded in place as offsets
 // from the smallest item, big-endian, in as few bytes as the range needs
 // (1, 2 or 4): byte order is then item order, a comparison is one memcmp, and
-// narrow items make it short. Most comparisons are settled without touching
-// the items at all, by a 64-bit key in the extent: the size and the first four
-// bytes of the coded items.
+// narrow items make it short. The sort moves each extent together with the
+// first eight coded bytes of its set, so most comparisons are settled by the
+// true sizes and that head without touching the items at all.
 #include "order.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <vector>
 
 namespace itemsort {
 namespace {
-
-constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint32_t>::max();
 
 // Bytes per coded item for items spanning [low, high].
 unsigned CodeWidth(Item low, Item high) noexcept {
@@ -80,50 +76,53 @@ void Decode(PodArray<Item>& items, Item low, unsigned width) noexcept {
   if (width == 4) DecodeAs<4>(items.data(), items.size(), base);
 }
 
+// An extent with the first eight coded bytes of its set, big-endian and
+// zero-padded: sets of one size pad alike, so heads compare like the sets.
+struct Keyed {
+  std::uint64_t head;
+  Extent set;
+};
+
+std::uint64_t HeadOf(const unsigned char* codes, const Extent& e, unsigned width) noexcept {
+  unsigned char bytes[8] = {};
+  const std::uint64_t n = std::min<std::uint64_t>(8, e.size * width);
+  // No item at all leaves `codes` null, which memcpy must not see even for 0 bytes.
+  if (n != 0) std::memcpy(bytes, codes + e.begin * width, n);
+  std::uint64_t head = 0;
+  for (unsigned char b : bytes) head = head << 8 | b;
+  return head;
+}
+
+// Precedes on coded sets: true sizes first, then the heads, then the rest.
+struct CodedOrder {
+  const unsigned char* codes;
+  unsigned width;
+
+  bool operator()(const Keyed& a, const Keyed& b) const noexcept {
+    if (a.set.size != b.set.size) return a.set.size > b.set.size;
+    if (a.head != b.head) return a.head > b.head;
+    const std::uint64_t bytes = a.set.size * width;
+    if (bytes <= 8) return false;
+    return std::memcmp(codes + a.set.begin * width + 8, codes + b.set.begin * width + 8,
+                       bytes - 8) > 0;
+  }
+};
+
 }  // namespace
 
 void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned /*threads*/) {
-  if (table.sets.empty()) return;
+  const std::size_t n = table.sets.size();
+  if (n < 2) return;
   const auto [low, high] = range;
   const unsigned width = CodeWidth(low, high);
   Encode(table.items, low, width);
   const unsigned char* const codes = reinterpret_cast<const unsigned char*>(table.items.data());
-
-  // Sets of 2^32 - 1 items or more share one key size; their true sizes are
-  // kept aside (there can be only a handful).
-  std::vector<Extent> giants;
-  for (Extent& e : table.sets) {
-    if (e.size >= kSaturated) giants.push_back(e);
-    unsigned char head[4] = {0, 0, 0, 0};  // equal sizes pad alike
-    std::memcpy(head, codes + e.begin * width, std::min<std::uint64_t>(4, e.size * width));
-    const std::uint32_t prefix = std::uint32_t{head[0]} << 24 | std::uint32_t{head[1]} << 16 |
-                                 std::uint32_t{head[2]} << 8 | head[3];
-    e.size = std::min(e.size, kSaturated) << 32 | prefix;  // until the end, `size` is the key
-  }
-  auto size_of = [&giants](const Extent& e) -> std::uint64_t {
-    const std::uint64_t size = e.size >> 32;
-    if (size != kSaturated) return size;
-    for (const Extent& g : giants) {
-      if (g.begin == e.begin) return g.size;
-    }
-    return size;
-  };
-  std::sort(table.sets.begin(), table.sets.end(),
-            [codes, width, &size_of, &giants](const Extent& a, const Extent& b) {
-              if (a.size != b.size) return a.size > b.size;
-              std::uint64_t n = a.size >> 32;
-              if (!giants.empty()) {
-                n = size_of(a);
-                const std::uint64_t nb = size_of(b);
-                if (n != nb) return n > nb;
-              }
-              // Same size, same first four bytes: the rest decides.
-              const std::uint64_t bytes = n * width;
-              if (bytes <= 4) return false;
-              return std::memcmp(codes + a.begin * width + 4, codes + b.begin * width + 4,
-                                 bytes - 4) > 0;
-            });
-  for (Extent& e : table.sets) e.size = size_of(e);
+  PodArray<Keyed> keyed;
+  keyed.resize_for_overwrite(n);
+  for (std::size_t i = 0; i < n; ++i)
+    keyed[i] = {HeadOf(codes, table.sets[i], width), table.sets[i]};
+  std::sort(keyed.begin(), keyed.end(), CodedOrder{codes, width});
+  for (std::size_t i = 0; i < n; ++i) table.sets[i] = keyed[i].set;
   Decode(table.items, low, width);
 }
 

@@ -1,3 +1,4 @@
+// ParseLine: the parser on a line held without its newline.
 #include "parse.h"
 
 #include <string>

@@ -2,16 +2,11 @@
 // only a line cut by the block's end is carried over to the next read.
 #include "read.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 
-#include "errors.h"
+#include "descriptor_io.h"
 #include "parse.h"
 
 namespace itemsort {
@@ -35,20 +30,12 @@ void AppendLines(const char* p, const char* last, ItemTable& table) {
 }
 
 // Reads through `source(buffer, capacity)`, which returns the bytes it put
-// into the buffer, 0 at the end of input, or -1 with errno set.
+// into the buffer, 0 at the end of input. Nothing is reserved from the input's
+// size: the arrays grow by realloc, which remaps large blocks without copying,
+// so a file takes no more address space than the same bytes through a pipe.
 template <class Source>
-ItemTable ReadFrom(Source source, std::size_t size_hint, std::size_t capacity) {
+ItemTable ReadFrom(Source source, std::size_t capacity) {
   ItemTable table;
-  // Every item takes at least two bytes of text ("7 "), every set one ("\n"):
-  // reserving for that costs address space only and spares the copies of growth.
-  if (size_hint != 0) {
-    try {
-      table.items.reserve(size_hint / 2 + 1);
-      table.sets.reserve(size_hint / 8 + 4096);
-    } catch (const std::bad_alloc&) {
-      // Too much address space at once (a tight ulimit): grow as we go instead.
-    }
-  }
   // Spare bytes behind the data: the newline that ends an unfinished last line
   // and the eight bytes that the parser may read behind a newline, kept
   // zeroed so that it never reads what no one wrote.
@@ -63,19 +50,14 @@ ItemTable ReadFrom(Source source, std::size_t size_hint, std::size_t capacity) {
       buffer = std::move(bigger);
       capacity *= 2;
     }
-    const auto got = source(buffer.get() + filled, capacity - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw ReadError(errno);
-    }
+    const std::size_t got = source(buffer.get() + filled, capacity - filled);
     if (got == 0) break;
     char* const fresh = buffer.get() + filled;
-    const std::size_t size = filled + static_cast<std::size_t>(got);
+    const std::size_t size = filled + got;
     std::memset(buffer.get() + size, 0, kSpare);
     // The carried bytes hold no newline: look for the last one in the new bytes
     // only, so a long line arriving in pipe-sized pieces is scanned once.
-    const char* last =
-        static_cast<const char*>(memrchr(fresh, '\n', static_cast<std::size_t>(got)));
+    const char* last = static_cast<const char*>(memrchr(fresh, '\n', got));
     if (!last) {
       filled = size;
       continue;
@@ -95,22 +77,19 @@ ItemTable ReadFrom(Source source, std::size_t size_hint, std::size_t capacity) {
 }  // namespace
 
 ItemTable ReadItemSets(int fd, unsigned /*threads*/) {
-  struct stat st;
-  const std::size_t hint =
-      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  return ReadFrom([fd](char* to, std::size_t n) { return ::read(fd, to, n); }, hint, kBlockSize);
+  return ReadFrom([fd](char* to, std::size_t n) { return ReadSome(fd, to, n); }, kBlockSize);
 }
 
 ItemTable ReadItemSets(std::string_view text, std::size_t chunk, unsigned /*threads*/) {
   chunk = std::max<std::size_t>(chunk, 1);
   return ReadFrom(
-      [&text, chunk](char* to, std::size_t n) -> std::ptrdiff_t {
+      [&text, chunk](char* to, std::size_t n) {
         n = std::min({n, chunk, text.size()});
         std::memcpy(to, text.data(), n);
         text.remove_prefix(n);
-        return static_cast<std::ptrdiff_t>(n);
+        return n;
       },
-      text.size(), std::clamp<std::size_t>(text.size(), 64, kBlockSize));
+      std::clamp<std::size_t>(text.size(), 64, kBlockSize));
 }
 
 }  // namespace itemsort

@@ -1,14 +1,16 @@
+// One run of the tool: the thread count, the stages in order, and the one place
+// where every failure becomes a message and an exit status.
 #include "run.h"
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "byte_sink.h"
 #include "errors.h"
 #include "order.h"
 #include "read.h"
@@ -31,16 +33,11 @@ int Report(const char* what, const char* reason = nullptr) {
 }
 
 // The stages after reading, the same for a descriptor and for memory.
-void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threads,
-                      SetWriter& out) {
+void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threads, ByteSink& out) {
   const auto range = ItemRange(table);
   OrderSets(table, range, threads);
   const KeepFlags keep = filter ? filter(table, threads) : KeepFlags{};
-  if (!table.items.empty()) out.PrepareFor(range.first, range.second, table.items.size());
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (keep.empty() || keep[i]) out.Write(table[i]);
-  }
-  out.Finish();
+  WriteSets(table, keep, range, out, threads);
 }
 
 }  // namespace
@@ -62,7 +59,7 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   }
   try {
     ItemTable table = ReadItemSets(STDIN_FILENO, threads);
-    SetWriter out(STDOUT_FILENO);
+    ByteSink out(STDOUT_FILENO);
     OrderFilterPrint(table, filter, threads, out);
     return 0;
   } catch (const ReadError& e) {
@@ -80,8 +77,8 @@ std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::
                          unsigned threads) {
   ItemTable table = ReadItemSets(input, chunk, threads);
   std::string out;
-  SetWriter writer(out);
-  OrderFilterPrint(table, filter, threads, writer);
+  ByteSink sink(out);
+  OrderFilterPrint(table, filter, threads, sink);
   return out;
 }
 
