@@ -3,8 +3,9 @@
 // Usage: gen-itemsets KIND [-n SETS] [-s SEED] > file
 // The output depends only on KIND, SETS and SEED (the generator and its
 // distributions are written here, not taken from the standard library, whose
-// distributions differ between implementations). For `sparse`, `dense` and
-// `dups` the output for n sets is a prefix of the output for more.
+// distributions differ between implementations). For `sparse`, `dense`,
+// `dups`, `uniform`, `midrange` and `wide` the output for n sets is a prefix
+// of the output for more. bench/sorter/README.md describes every kind.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -19,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+namespace itemsort {
 namespace {
 
 using Item = std::uint32_t;
@@ -135,6 +137,12 @@ class LineWriter {
     if (buffer_.size() >= kFlushAt) Flush();
   }
 
+  /// One line exactly as given, for inputs whose bytes matter.
+  void WriteRaw(std::string_view line) {
+    buffer_.append(line);
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
+
   /// False when standard output could not take everything.
   bool Finish() {
     Flush();
@@ -168,11 +176,11 @@ void WriteShuffled(std::vector<Set>& sets, Rng& rng, LineWriter& out) {
 }
 
 // Shopping baskets: about 10 items each (geometric sizes), items by Zipf
-// popularity over 50,000 products, and 3% of baskets a repeat of a recent one.
-void Sparse(std::size_t n, Rng& rng, LineWriter& out) {
-  constexpr std::size_t kProducts = 50'000, kMaxSize = 300, kRecent = 1024;
-  const Zipf popularity(kProducts, 1.0);
-  const std::vector<Item> ids = ShuffledIds(kProducts, rng);
+// popularity over `products`, and 3% of baskets a repeat of a recent one.
+void Baskets(std::size_t n, std::size_t products, Rng& rng, LineWriter& out) {
+  constexpr std::size_t kMaxSize = 300, kRecent = 1024;
+  const Zipf popularity(products, 1.0);
+  const std::vector<Item> ids = ShuffledIds(products, rng);
   std::vector<Set> recent;
   Set basket;
   for (std::size_t line = 0; line < n; ++line) {
@@ -196,6 +204,8 @@ void Sparse(std::size_t n, Rng& rng, LineWriter& out) {
     }
   }
 }
+
+void Sparse(std::size_t n, Rng& rng, LineWriter& out) { Baskets(n, 50'000, rng, out); }
 
 // Long sets over few items: 10 to 200 of 500 items, uniformly.
 void Dense(std::size_t n, Rng& rng, LineWriter& out) {
@@ -276,14 +286,196 @@ void Dups(std::size_t n, Rng& rng, LineWriter& out) {
   for (std::size_t line = 0; line < n; ++line) out.Write(distinct[popularity(rng)]);
 }
 
+// Random sets of 1 to 20 distinct items, uniformly out of 1..`catalogue`
+// (0..2^31 - 1 for the widest): no item is popular, and the wider catalogues
+// make the items long and their range large.
+void UniformSets(std::size_t n, std::uint64_t catalogue, Rng& rng, LineWriter& out) {
+  const std::uint64_t low = catalogue > 0x7fffffffu ? 0 : 1;
+  Set set;
+  for (std::size_t line = 0; line < n; ++line) {
+    const std::size_t size = rng.Between(1, 20);
+    set.clear();
+    while (set.size() < size) {
+      const Item item = static_cast<Item>(low + rng.Below(catalogue));
+      if (std::find(set.begin(), set.end(), item) == set.end()) set.push_back(item);
+    }
+    out.Write(set);
+  }
+}
+
+void Uniform(std::size_t n, Rng& rng, LineWriter& out) { UniformSets(n, 50'000, rng, out); }
+void Midrange(std::size_t n, Rng& rng, LineWriter& out) { UniformSets(n, 5'000'000, rng, out); }
+void Wide(std::size_t n, Rng& rng, LineWriter& out) { UniformSets(n, 0x80000000u, rng, out); }
+
+// Baskets as in `sparse`, but over a catalogue that grows with the input: n / 20
+// products (at least 1,000), so that 1M sets meet the 50,000 of `sparse`.
+void Growing(std::size_t n, Rng& rng, LineWriter& out) {
+  Baskets(n, std::max<std::size_t>(1'000, n / 20), rng, out);
+}
+
+// Three very long lines of n, n * 2 / 5 and n / 5 distinct items out of 1..2n.
+void LongLines(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(2 * n, rng);
+  Set set;
+  for (const std::size_t size : {n, n * 2 / 5, n / 5}) {
+    SampleDistinct(pool, size, rng, set);
+    out.Write(set);
+  }
+}
+
+// Files of tiny lines, where the bookkeeping per set outweighs the text: empty
+// lines, lines `1`, and lines of 4 bytes (two digits).
+void Empty(std::size_t n, Rng&, LineWriter& out) {
+  for (std::size_t line = 0; line < n; ++line) out.WriteRaw("\n");
+}
+
+void Ones(std::size_t n, Rng&, LineWriter& out) {
+  for (std::size_t line = 0; line < n; ++line) out.WriteRaw("1\n");
+}
+
+void Tiny(std::size_t n, Rng& rng, LineWriter& out) {
+  char line[] = "0 0\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    line[0] = static_cast<char>('0' + rng.Below(10));
+    line[2] = static_cast<char>('0' + rng.Below(10));
+    out.WriteRaw(line);
+  }
+}
+
+// Half the lines 100 items of the even or of the odd numbers below 4,000, so
+// that any 64-bit signature of them is nearly full; the other half pairs of an
+// even and an odd number, which no set holds, each a lookup through a long list.
+void EvenOdd(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> pools[2];
+  for (Item x = 0; x < 4'000; ++x) pools[x % 2].push_back(x);
+  Set set;
+  for (std::size_t line = 0; line < n; ++line) {
+    if (rng.Chance(0.5)) {
+      SampleDistinct(pools[rng.Below(2)], 100, rng, set);
+    } else {
+      set = {pools[0][rng.Below(2'000)], pools[1][rng.Below(2'000)]};
+    }
+    out.Write(set);
+  }
+}
+
+// Sets of 8 to 24 out of a few thousand items, where each item's number in
+// order of first appearance (its slot) is chosen through `picked`: the first
+// lines hold the runs of consecutive numbers 0..a1, a1+1..a2, ..., each ending
+// at the next picked item, so every number v gets slot v; the other lines draw
+// only picked items. None of the first lines holds two picked items.
+void SlotLayout(std::size_t n, bool (*picked)(std::uint32_t), Rng& rng, LineWriter& out) {
+  const std::size_t count = std::clamp<std::size_t>(n / 200, 64, 4'000);
+  std::vector<Item> chosen;
+  Set run;
+  for (std::uint32_t v = 0; chosen.size() < count && chosen.size() < n; ++v) {
+    run.push_back(v);
+    if (!picked(v)) continue;
+    chosen.push_back(v);
+    out.Write(run);
+    run.clear();
+  }
+  Set set;
+  for (std::size_t line = chosen.size(); line < n; ++line) {
+    SampleDistinct(chosen, rng.Between(8, 24), rng, set);
+    out.Write(set);
+  }
+}
+
+// Every picked item's slot maps to signature bit 0 of the hash
+// 1 << ((slot * 0x9E3779B1) >> 26), which an earlier filter used: its signatures
+// then screen nothing. `unforged` picks as many items by an unrelated rule.
+void Forged(std::size_t n, Rng& rng, LineWriter& out) {
+  SlotLayout(
+      n, [](std::uint32_t v) { return (v * 0x9E3779B1u) >> 26 == 0; }, rng, out);
+}
+
+void Unforged(std::size_t n, Rng& rng, LineWriter& out) {
+  SlotLayout(
+      n, [](std::uint32_t v) { return (v * 0x2545F491u) >> 26 == 0; }, rng, out);
+}
+
+// Sets of one size with a repeated item: `distinct` items out of `items`, the
+// first of them twice. Sets with repeats may be held by a set of their own size.
+void RepeatedFirst(std::size_t n, std::size_t distinct, std::size_t items, Rng& rng,
+                   LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(items, rng);
+  Set set;
+  for (std::size_t line = 0; line < n; ++line) {
+    SampleDistinct(pool, distinct, rng, set);
+    set.push_back(set.front());
+    out.Write(set);
+  }
+}
+
+void RepeatSparse(std::size_t n, Rng& rng, LineWriter& out) { RepeatedFirst(n, 3, 200, rng, out); }
+void RepeatDense(std::size_t n, Rng& rng, LineWriter& out) { RepeatedFirst(n, 11, 22, rng, out); }
+
+// Skewed baskets: most hold two to four items, a heavy tail holds hundreds
+// (sizes by a Pareto law, capped at 2,000), and items are steeply
+// Zipf-popular among 1,000,000 products. 23M lines make about 1 GiB.
+void Skewed(std::size_t n, Rng& rng, LineWriter& out) {
+  constexpr std::size_t kProducts = 1'000'000, kMaxSize = 2'000;
+  const Zipf popularity(kProducts, 1.2);
+  const std::vector<Item> ids = ShuffledIds(kProducts, rng);
+  Set basket;
+  for (std::size_t line = 0; line < n; ++line) {
+    const double pareto = 2.1 / std::pow(1.0 - rng.Unit(), 1.0 / 1.4);
+    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(pareto), kMaxSize);
+    basket.clear();
+    while (basket.size() < size) {
+      const Item item = ids[popularity(rng)];
+      if (std::find(basket.begin(), basket.end(), item) == basket.end()) basket.push_back(item);
+    }
+    out.Write(basket);
+  }
+}
+
+// One line of 100n distinct items, then n lines of 1 to 5 items out of twice
+// that range, so that about half of their items lie in the giant line.
+void Giant(std::size_t n, Rng& rng, LineWriter& out) {
+  const std::size_t width = 100 * n;
+  Set set(width);
+  for (std::size_t i = 0; i < width; ++i) set[i] = static_cast<Item>(i + 1);
+  out.Write(set);
+  for (std::size_t line = 0; line < n; ++line) {
+    const std::size_t size = rng.Between(1, 5);
+    set.clear();
+    while (set.size() < size) {
+      const Item item = static_cast<Item>(1 + rng.Below(2 * width));
+      if (std::find(set.begin(), set.end(), item) == set.end()) set.push_back(item);
+    }
+    out.Write(set);
+  }
+}
+
 struct Kind {
   std::string_view name;
   void (*generate)(std::size_t, Rng&, LineWriter&);
 };
 
 constexpr Kind kKinds[] = {
-    {"sparse", Sparse}, {"dense", Dense},   {"mined", Mined},
-    {"equal", Equal},   {"chains", Chains}, {"dups", Dups},
+    {"sparse", Sparse},
+    {"dense", Dense},
+    {"mined", Mined},
+    {"equal", Equal},
+    {"chains", Chains},
+    {"dups", Dups},
+    {"uniform", Uniform},
+    {"midrange", Midrange},
+    {"wide", Wide},
+    {"growing", Growing},
+    {"longlines", LongLines},
+    {"empty", Empty},
+    {"ones", Ones},
+    {"tiny", Tiny},
+    {"evenodd", EvenOdd},
+    {"forged", Forged},
+    {"unforged", Unforged},
+    {"repeat-sparse", RepeatSparse},
+    {"repeat-dense", RepeatDense},
+    {"skewed", Skewed},
+    {"giant", Giant},
 };
 
 int Usage() {
@@ -302,7 +494,7 @@ bool ParseCount(const char* text, std::uint64_t& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view name = argv[1];
   const Kind* kind = std::find_if(std::begin(kKinds), std::end(kKinds),
@@ -323,3 +515,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace itemsort
+
+int main(int argc, char** argv) { return itemsort::Main(argc, argv); }

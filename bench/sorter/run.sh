@@ -1,94 +1,132 @@
 #!/usr/bin/env bash
 # Times itemsort, itemsort -c, the all-pairs reference filter and LC_ALL=C sort
-# on the same files, interleaved and repeated, and prints a Markdown table of
-# medians (also written to bench/out/results.md).
+# on the same files, interleaved and repeated, and prints Markdown tables of
+# medians (also written to bench/out/<series>.md).
 #
-# Usage: bench/sorter/run.sh [--quick | --full] [--rounds N] [--bound SECONDS] [--no-build]
-#   default  5 rounds; the reference gets 10 s a file, and is run again in later
-#            rounds only where it took under 2 s
-#   --quick  1 round, reference bound 2 s, no 1M-set input: checks the script
-#   --full   also the 5M-set sparse input, reference bound 200 s
-#   --bound  the reference's bound in seconds
-#   --no-build  time the binaries already in build/bench
+# Usage: bench/sorter/run.sh [SERIES...] [--quick] [--rounds N] [--bound SECONDS] [--no-build]
+# Series (the default table when none is given; several run one after another):
+#   --full      the default table plus 5M sparse sets, the reference bound 200 s
+#   --threads   1, 2, 4, 8 threads and the default, the speed-up over one thread,
+#               and sort with its default threads next to --parallel=1
+#   --memory    peak memory on wide items, long lines, skewed baskets, tiny lines
+#   --hostile   inputs built against the filter, at n/2 and n: -c over sort and
+#               the growth per doubling of n
+#   --scale     scaling.sh: 1M to 20M sets, three catalogues, docs/scaling.png
+# Options:
+#   --quick     1 round and small inputs: checks the script, not the figures
+#   --rounds N  rounds per series (default 5 for the table, 3 for threads and
+#               hostile, 1 for memory)
+#   --bound S   the reference's bound in seconds (default 10)
+#   --limit S   the bound of every other command (default 120 s for the table
+#               and hostile, 300 s for threads, 600 s for memory)
+#   --commit REV  time commit REV (e.g. HEAD), exported and built in
+#               bench/out/at-<hash>, instead of the working tree
+#   --no-build  time the binaries already built
 # Real files come from $ITEMSORT_DATA (default: ../shared/data beside the checkout).
 set -euo pipefail
 export LC_NUMERIC=C
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/common.sh"
 
-rounds=5 ref_bound=10 tool_bound=120 ref_repeat_under=2 mode=default do_build=1
+series=() rounds= limit= ref_bound=10 ref_once=2 quick= do_build=1
 while (($#)); do
   case $1 in
-    --quick) mode=quick rounds=1 ref_bound=2 ;;
-    --full) mode=full ref_bound=200 ;;
+    --full) series+=(full) ref_bound=200 ;;
+    --threads | --memory | --hostile | --scale) series+=("${1#--}") ;;
+    --quick) quick=1 ;;
     --rounds) rounds=$2; shift ;;
     --bound) ref_bound=$2; shift ;;
+    --limit) limit=$2; shift ;;
+    --commit) at_commit "$2"; shift ;;
     --no-build) do_build= ;;
-    *) sed -n '2,13s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,27s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
   shift
 done
+((${#series[@]})) || series=(default)
 
-if [[ -n $do_build ]]; then build; else mkdir -p "$inputs"; fi
+mkdir -p "$inputs"
+[[ -z $do_build ]] || build
+make_generator
 data=${ITEMSORT_DATA:-$root/../shared/data}
-files=()
+real_files=()
 if [[ -d $data ]]; then
-  files+=("$data"/*.dat "$data"/mined/*_fpg_*.dat)
+  real_files+=("$data"/*.dat "$data"/mined/*_fpg_*.dat)
 else
   echo "no real data in $data: synthetic inputs only" >&2
 fi
-files+=("$(synthetic sparse 100000)")
-[[ $mode == quick ]] || files+=("$(synthetic sparse 1000000)")
-[[ $mode != full ]] || files+=("$(synthetic sparse 5000000)")
-files+=("$(synthetic dense 20000)" "$(synthetic mined 200000)" "$(synthetic equal 200000)"
-        "$(synthetic chains 100000)" "$(synthetic dups 500000)")
+commit=$(describe)
 
-log=$out/run.tsv
-: > "$log"
-mkdir -p "$out/run"
-labels=(itemsort "itemsort -c" "reference -c" sort)
-declare -A skip=()       # "input|label" set: left out of the later rounds
-declare -A status_of=()  # label -> status of its run on this input in this round
+# size BIG SMALL: BIG, or SMALL under --quick.
+size() { if [[ -n $quick ]]; then echo "$2"; else echo "$1"; fi; }
 
-run_one() {  # run_one INPUT LABEL
-  local input=$1 label=$2 bound=$tool_bound
-  local output=$out/run/${label// /}.out
-  case $label in
-    itemsort) measure "$log" "$input" "$label" "$bound" "$output" "$itemsort" ;;
-    "itemsort -c") measure "$log" "$input" "$label" "$bound" "$output" "$itemsort" -c ;;
-    "reference -c") bound=$ref_bound
-      measure "$log" "$input" "$label" "$bound" "$output" "$reference" -c ;;
-    sort) measure "$log" "$input" "$label" "$bound" "$output" env LC_ALL=C sort --parallel=1 ;;
-  esac
-  local seconds status
-  IFS=$'\t' read -r _ _ seconds _ status < <(tail -n 1 "$log")
-  status_of[$label]=$status
-  # A timed-out command is not tried again; the slow reference is timed once.
-  if [[ $status != ok ]]; then
-    skip[$input|$label]=1
-  elif [[ $label == "reference -c" ]] && awk -v s="$seconds" -v u="$ref_repeat_under" 'BEGIN { exit !(s >= u) }'; then
-    skip[$input|$label]=1
-  fi
+# table KIND ROUNDS [ARGS...]: the Markdown table of a series' log, printed and kept.
+table() {
+  local kind=$1 n=$2
+  shift 2
+  python3 "$here/table.py" "$kind" "$out/$kind.tsv" --rounds "$n" --commit "$commit" "$@" |
+    tee "$out/$kind.md"
 }
 
-for ((round = 0; round < rounds; ++round)); do
-  echo "round $((round + 1)) of $rounds..." >&2
-  for f in "${!files[@]}"; do
-    input=${files[f]}
-    status_of=()
-    for ((k = 0; k < ${#labels[@]}; ++k)); do
-      label=${labels[(round + f + k) % ${#labels[@]}]}
-      [[ -z ${skip[$input|$label]:-} ]] || continue
-      run_one "$input" "$label"
-    done
-    # Where both filters finished in this round, their outputs must be the same bytes.
-    if [[ ${status_of[reference -c]:-} == ok && ${status_of[itemsort -c]:-} == ok ]]; then
-      verdict=same
-      cmp -s "$out/run/itemsort-c.out" "$out/run/reference-c.out" || verdict=different
-      printf '%s\tcheck\t0\t0\t%s\n' "$input" "$verdict" >> "$log"
-    fi
-  done
+for s in "${series[@]}"; do
+  log=$out/$s.tsv
+  : > "$log"
+  files=()
+  case $s in
+    default | full)
+      n=${rounds:-5}
+      [[ -z $quick ]] || n=1 ref_bound=2
+      files+=("${real_files[@]}" "$(synthetic sparse 100000)")
+      [[ -n $quick ]] || files+=("$(synthetic sparse 1000000)")
+      [[ $s != full ]] || files+=("$(synthetic sparse 5000000)")
+      files+=("$(synthetic dense 20000)" "$(synthetic mined 200000)" "$(synthetic equal 200000)"
+              "$(synthetic chains 100000)" "$(synthetic dups 500000)")
+      labels=(sort "sort all" itemsort "itemsort -c" "reference -c")
+      run_series "$log" "$n" "${limit:-120}"
+      table "$s" "$n" --bound "$ref_bound" --tool-bound "${limit:-120}"
+      ;;
+    threads)
+      n=${rounds:-3}
+      [[ -z $quick ]] || n=1
+      files+=("${real_files[@]}")
+      for kind in sparse uniform; do
+        files+=("$(synthetic $kind "$(size 1000000 100000)")" "$(synthetic $kind "$(size 5000000 200000)")")
+      done
+      labels=(sort "sort all")
+      for t in 1 2 4 8 ""; do labels+=("itemsort${t:+ t$t}" "itemsort -c${t:+ t$t}"); done
+      run_series "$log" "$n" "${limit:-300}"
+      table threads "$n"
+      ;;
+    memory)
+      n=${rounds:-1}
+      files+=("$(synthetic wide "$(size 1000000 10000)")" "$(synthetic midrange "$(size 1000000 10000)")"
+              "$(synthetic longlines "$(size 5000000 50000)")" "$(synthetic skewed "$(size 23000000 100000)")"
+              "$(synthetic empty "$(size 209715200 1000000)")" "$(synthetic ones "$(size 104857600 1000000)")"
+              "$(synthetic tiny "$(size 52428800 1000000)")")
+      labels=(sort itemsort "itemsort -c")
+      run_series "$log" "$n" "${limit:-600}"
+      table memory "$n"
+      ;;
+    hostile)
+      n=${rounds:-3}
+      [[ -z $quick ]] || n=1
+      # kind:sets at the size of the figures; each also runs at half that size.
+      for spec in evenodd:400000 forged:800000 unforged:800000 repeat-sparse:600000 \
+                  repeat-dense:800000 giant:100000 skewed:23000000 chains:400000 mined:400000; do
+        kind=${spec%:*} sets=$(size "${spec#*:}" 20000)
+        files+=("$(synthetic "$kind" $((sets / 2)))" "$(synthetic "$kind" "$sets")")
+      done
+      labels=(sort itemsort "itemsort -c")
+      run_series "$log" "$n" "${limit:-120}"
+      table hostile "$n" --tool-bound "${limit:-120}"
+      ;;
+    scale)
+      extra=()
+      [[ -z $quick ]] || extra+=(--quick)
+      [[ -z $rounds ]] || extra+=(--rounds "$rounds")
+      [[ -z $limit ]] || extra+=(--limit "$limit")
+      [[ -z ${commit_rev:-} ]] || extra+=(--commit "$commit_rev")
+      "$here/scaling.sh" --no-build "${extra[@]}"
+      ;;
+  esac
 done
-
-python3 "$(dirname "${BASH_SOURCE[0]}")/table.py" "$log" \
-  --rounds "$rounds" --bound "$ref_bound" --tool-bound "$tool_bound" --commit "$(git -C "$root" rev-parse --short HEAD)" |
-  tee "$out/results.md"

@@ -1,93 +1,76 @@
 #!/usr/bin/env bash
-# Time against the number of sets: itemsort, itemsort -c and LC_ALL=C sort on
-# sparse inputs of 10k to 5M sets, medians of a few interleaved rounds, drawn
-# log-log into docs/scaling.png; prints the slope of log time against log n
-# between 100k and 5M sets for each command (1 is linear; n log n over that
-# range shows as about 1.05 to 1.1).
+# Time against the number of sets, 1M to 20M, on three catalogues of baskets:
+# uniform (1 to 20 of 50,000 items), sparse (Zipf-popular among 50,000) and
+# growing (Zipf over n / 20 items). Times LC_ALL=C sort --parallel=1, itemsort,
+# itemsort -c on one thread and with the default threads, medians of a few
+# interleaved rounds; prints the table and the least-squares slope of log time
+# against log n per line, and draws docs/scaling.png (gnuplot) with the slopes
+# in the legend, an n log n guide, and the date, commit and core count.
 #
-# Usage: bench/sorter/scaling.sh [--rounds N] [--no-build]   (default 3 rounds)
+# Usage: bench/sorter/scaling.sh [--rounds N] [--sizes "N ..."] [--limit S] [--quick] [--commit REV] [--no-build]
+#   --rounds N   default 3;  --sizes  default "1000000 2000000 5000000 10000000 20000000"
+#   --limit S    a command's bound in seconds (default 300); larger sizes are left
+#                out for a command once it ran out of time
+#   --quick      1 round of 20k to 200k sets, the plot to bench/out/scaling.png
+#   --commit REV time commit REV, built in bench/out/at-<hash> (see run.sh)
+#   --no-build   time the binaries already built
 set -euo pipefail
 export LC_NUMERIC=C
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/common.sh"
 
-rounds=3 bound=120 do_build=1
+rounds=3 bound=300 do_build=1 quick=
+sizes=(1000000 2000000 5000000 10000000 20000000)
 while (($#)); do
   case $1 in
     --rounds) rounds=$2; shift ;;
+    --sizes) read -r -a sizes <<< "$2"; shift ;;
+    --limit) bound=$2; shift ;;
+    --quick) quick=1 rounds=1 sizes=(20000 50000 100000 200000) ;;
+    --commit) at_commit "$2"; shift ;;
     --no-build) do_build= ;;
-    *) sed -n '2,8s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,17s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
   shift
 done
-if [[ -n $do_build ]]; then build; else mkdir -p "$inputs"; fi
-command -v gnuplot > /dev/null || { echo "gnuplot is needed (Debian: gnuplot-nox)" >&2; exit 2; }
+command -v gnuplot > /dev/null || { echo "gnuplot is needed for the plot (Debian: gnuplot-nox)" >&2; exit 2; }
+mkdir -p "$inputs"
+[[ -z $do_build ]] || build
+make_generator
+commit=$(describe)
 
-sizes=(10000 30000 100000 300000 1000000 3000000 5000000)
-labels=(sort itemsort "itemsort -c")
-log=$out/scaling.tsv
-: > "$log"
-declare -A gave_up=()  # label -> set once it ran out of time: larger inputs are left out
-for ((round = 0; round < rounds; ++round)); do
-  echo "round $((round + 1)) of $rounds..." >&2
-  for s in "${!sizes[@]}"; do
-    input=$(synthetic sparse "${sizes[s]}")
-    for ((k = 0; k < ${#labels[@]}; ++k)); do
-      label=${labels[(round + s + k) % ${#labels[@]}]}
-      [[ -z ${gave_up[$label]:-} ]] || continue
-      case $label in
-        sort) measure "$log" "$input" "$label" "$bound" "$out/scaling.out" env LC_ALL=C sort --parallel=1 ;;
-        itemsort) measure "$log" "$input" "$label" "$bound" "$out/scaling.out" "$itemsort" ;;
-        *) measure "$log" "$input" "$label" "$bound" "$out/scaling.out" "$itemsort" -c ;;
-      esac
-      [[ $(tail -n 1 "$log" | cut -f 5) == ok ]] || gave_up[$label]=1
-    done
-  done
+files=()
+for n in "${sizes[@]}"; do
+  for kind in uniform sparse growing; do files+=("$(synthetic "$kind" "$n")"); done
 done
+labels=(sort itemsort "itemsort -c t1" "itemsort -c")
+log=$out/scale.tsv
+: > "$log"
+# A command that ran out of time on one size is not tried on larger ones.
+carry_timeouts=1 run_series "$log" "$rounds" "$bound"
 
-# Medians per size, one column a command, for gnuplot; then the fitted slopes.
-python3 - "$log" "$out/scaling.dat" <<'EOF'
-import collections, math, re, statistics, sys
-labels = ["sort", "itemsort", "itemsort -c"]
-runs = collections.defaultdict(list)
-for row in open(sys.argv[1]):
-    path, label, seconds, _, status = row.rstrip("\n").split("\t")
-    if status == "ok":
-        runs[int(re.search(r"-(\d+)\.dat$", path).group(1)), label].append(float(seconds))
-sizes = sorted({n for n, _ in runs})
-median = {key: statistics.median(v) for key, v in runs.items()}
-with open(sys.argv[2], "w") as f:
-    f.write("# sets " + " ".join(f'"{l}"' for l in labels) + "\n")
-    for n in sizes:
-        f.write(f"{n} " + " ".join(f"{median[n, l]:.6f}" if (n, l) in median else "NaN" for l in labels) + "\n")
-print("| sets | " + " | ".join(labels) + " |\n|--:|--:|--:|--:|")
-for n in sizes:
-    print(f"| {n} | " + " | ".join(f"{median[n, l]:.3f}" if (n, l) in median else "–" for l in labels) + " |")
-print("\nslope of log time against log sets, 100k to 5M (least squares):")
-for label in labels:
-    points = [(math.log(n), math.log(median[n, label])) for n in sizes
-              if 100_000 <= n <= 5_000_000 and (n, label) in median]
-    if len(points) < 2:
-        print(f"- {label}: too few points")
-        continue
-    mx = sum(x for x, _ in points) / len(points)
-    my = sum(y for _, y in points) / len(points)
-    slope = sum((x - mx) * (y - my) for x, y in points) / sum((x - mx) ** 2 for x, _ in points)
-    print(f"- {label}: {slope:.2f} over {len(points)} sizes")
-EOF
+python3 "$here/table.py" scale "$log" --rounds "$rounds" --commit "$commit" --tool-bound "$bound" \
+  --fit-from "${sizes[0]}" --plot-data "$out/scaling.dat" | tee "$out/scale.md"
 
-mkdir -p "$root/docs"
+plot=$root/docs/scaling.png
+[[ -z $quick ]] || plot=$out/scaling.png
+caption="$(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, $(nproc) cores; medians of $rounds round(s)"
+# The guide: c n log n through the first point of sort, so slopes read against it.
+read -r first_n first_t < <(awk 'NR == 2 { print $1, $2; exit }' "$out/scaling.dat")
+blocks=$(grep -c '^"' "$out/scaling.dat")
 gnuplot <<EOF
-set terminal pngcairo size 900,600 noenhanced font ",11"
-set output "$root/docs/scaling.png"
-set title "Time against input size, sparse baskets (medians of $rounds runs)"
+set terminal pngcairo size 1000,700 noenhanced font ",11"
+set output "$plot"
+set title "Time against input size: baskets over three catalogues\n$caption"
 set xlabel "sets (lines)"
 set ylabel "wall time (s)"
 set logscale xy
 set grid
-set key top left
+set key outside right top box
 set format x "%.0s%c"
-plot "$out/scaling.dat" using 1:2 with linespoints lw 2 pt 7 title "LC_ALL=C sort --parallel=1", \
-     "" using 1:3 with linespoints lw 2 pt 5 title "itemsort", \
-     "" using 1:4 with linespoints lw 2 pt 9 title "itemsort -c"
+nlogn(x) = $first_t * x * log(x) / ($first_n * log($first_n))
+plot for [i=0:$((blocks - 1))] "$out/scaling.dat" index i using 1:2 with linespoints lw 2 \
+       pt (i / 4 == 0 ? 7 : i / 4 == 1 ? 5 : 9) lc (i % 4 + 1) dt i / 4 + 1 title columnheader(1), \
+     nlogn(x) with lines lw 1 dt 2 lc rgb "gray40" title "n log n (guide)"
 EOF
-echo "plot: $root/docs/scaling.png" >&2
+echo "plot: $plot" >&2
