@@ -7,7 +7,9 @@
 #include "order.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace itemsort {
 namespace {
@@ -83,11 +85,10 @@ struct Keyed {
   Extent set;
 };
 
-std::uint64_t HeadOf(const unsigned char* codes, const Extent& e, unsigned width) noexcept {
+std::uint64_t HeadOf(const unsigned char* codes, std::uint64_t begin, std::uint64_t size,
+                     unsigned width) noexcept {
   unsigned char bytes[8] = {};
-  const std::uint64_t n = std::min<std::uint64_t>(8, e.size * width);
-  // No item at all leaves `codes` null, which memcpy must not see even for 0 bytes.
-  if (n != 0) std::memcpy(bytes, codes + e.begin * width, n);
+  std::memcpy(bytes, codes + begin * width, std::min<std::uint64_t>(8, size * width));
   std::uint64_t head = 0;
   for (unsigned char b : bytes) head = head << 8 | b;
   return head;
@@ -95,34 +96,68 @@ std::uint64_t HeadOf(const unsigned char* codes, const Extent& e, unsigned width
 
 // Precedes on coded sets: true sizes first, then the heads, then the rest.
 struct CodedOrder {
+  const ItemTable& table;
   const unsigned char* codes;
   unsigned width;
 
   bool operator()(const Keyed& a, const Keyed& b) const noexcept {
-    if (a.set.size != b.set.size) return a.set.size > b.set.size;
+    const std::uint64_t size = table.SizeOf(a.set), other = table.SizeOf(b.set);
+    if (size != other) return size > other;
     if (a.head != b.head) return a.head > b.head;
-    const std::uint64_t bytes = a.set.size * width;
+    const std::uint64_t bytes = size * width;
     if (bytes <= 8) return false;
-    return std::memcmp(codes + a.set.begin * width + 8, codes + b.set.begin * width + 8,
+    return std::memcmp(codes + a.set.begin() * width + 8, codes + b.set.begin() * width + 8,
                        bytes - 8) > 0;
   }
 };
 
+// The extents' block, widened where it lies to hold `n` keyed extents: the
+// keys need no second array beside the extents, and block i's new home lies
+// at or above its old one, so filling from the top reads every extent before
+// it is overwritten.
+Keyed* Widen(ItemTable& table, std::size_t n, const unsigned char* codes, unsigned width) {
+  const std::size_t count = table.sets.size();
+  void* block = table.sets.release();
+  void* wider = std::realloc(block, std::max(count * sizeof(Extent), n * sizeof(Keyed)));
+  if (!wider) {
+    table.sets.adopt(block, count, count);
+    throw std::bad_alloc();
+  }
+  Extent* const from = static_cast<Extent*>(wider);
+  Keyed* const to = static_cast<Keyed*>(wider);
+  for (std::size_t i = n; i-- > 0;) {
+    const Extent e = from[i];
+    to[i] = {HeadOf(codes, e.begin(), table.SizeOf(e), width), e};
+  }
+  return to;
+}
+
+// The inverse: keyed extent i goes back to extent i, below where it was read.
+void Narrow(ItemTable& table, Keyed* keyed, std::size_t n, std::size_t count) {
+  Extent* const to = reinterpret_cast<Extent*>(keyed);
+  for (std::size_t i = 0; i < n; ++i) to[i] = keyed[i].set;
+  for (std::size_t i = n; i < count; ++i) to[i] = {0};        // the empty sets
+  void* block = std::realloc(keyed, count * sizeof(Extent));  // trims in place
+  table.sets.adopt(block ? block : keyed, count, count);
+}
+
 }  // namespace
 
 void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned /*threads*/) {
-  const std::size_t n = table.sets.size();
-  if (n < 2) return;
+  const std::size_t count = table.sets.size();
+  if (count < 2) return;
+  // Empty sets go last and need no key: they are left out of the sort.
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (table.sets[i].size_field() != 0) table.sets[n++] = table.sets[i];
+  }
   const auto [low, high] = range;
   const unsigned width = CodeWidth(low, high);
   Encode(table.items, low, width);
   const unsigned char* const codes = reinterpret_cast<const unsigned char*>(table.items.data());
-  PodArray<Keyed> keyed;
-  keyed.resize_for_overwrite(n);
-  for (std::size_t i = 0; i < n; ++i)
-    keyed[i] = {HeadOf(codes, table.sets[i], width), table.sets[i]};
-  std::sort(keyed.begin(), keyed.end(), CodedOrder{codes, width});
-  for (std::size_t i = 0; i < n; ++i) table.sets[i] = keyed[i].set;
+  Keyed* const keyed = Widen(table, n, codes, width);
+  std::sort(keyed, keyed + n, CodedOrder{table, codes, width});
+  Narrow(table, keyed, n, count);
   Decode(table.items, low, width);
 }
 

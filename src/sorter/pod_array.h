@@ -61,6 +61,36 @@ class PodArray {
     size_ = n;
   }
 
+  /// Gives the unused tail back (in place: realloc only trims the block).
+  void shrink_to_fit() {
+    if (capacity_ == size_) return;
+    if (size_ == 0) {
+      std::free(data_);
+      data_ = nullptr;
+      capacity_ = 0;
+      return;
+    }
+    Reallocate(size_);
+  }
+
+  /// Hands the block over to a caller that reuses it for values of another
+  /// type (a realloc'ed block holds any plain values); the array is left empty.
+  void* release() noexcept {
+    void* p = data_;
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return p;
+  }
+
+  /// Takes over a block from malloc or realloc that holds `size` values and
+  /// has room for `capacity`; whatever was held before is freed.
+  void adopt(void* p, std::size_t size, std::size_t capacity) noexcept {
+    std::free(data_);
+    data_ = static_cast<T*>(p);
+    size_ = size;
+    capacity_ = capacity;
+  }
+
  private:
   void Grow(std::size_t need) { Reallocate(std::max(need, capacity_ + capacity_ / 2 + 64)); }
 

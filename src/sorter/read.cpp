@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "descriptor_io.h"
 #include "parse.h"
@@ -25,7 +24,7 @@ void AppendLines(const char* p, const char* last, ItemTable& table) {
     Item* const end = items.data() + items.size();
     // Most real files are sorted already; checking is cheaper than sorting.
     if (!std::is_sorted(first, end)) std::sort(first, end);
-    table.sets.push_back({begin, items.size() - begin});
+    table.AddSet(begin);
   }
 }
 
@@ -40,21 +39,21 @@ ItemTable ReadFrom(Source source, std::size_t capacity) {
   // and the eight bytes that the parser may read behind a newline, kept
   // zeroed so that it never reads what no one wrote.
   constexpr std::size_t kSpare = 9;
-  auto buffer = std::make_unique_for_overwrite<char[]>(capacity + kSpare);
+  PodArray<char> buffer;
+  buffer.resize_for_overwrite(capacity + kSpare);
   std::size_t filled = 0;  // bytes in buffer: the start of an unfinished line
   for (;;) {
     if (filled == capacity) {
-      // One line fills the whole buffer: grow it, the line must be read whole.
-      auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2 + kSpare);
-      std::memcpy(bigger.get(), buffer.get(), filled);
-      buffer = std::move(bigger);
+      // One line fills the whole buffer: grow it (by realloc, so a long line
+      // is not held twice), the line must be read whole.
       capacity *= 2;
+      buffer.resize_for_overwrite(capacity + kSpare);
     }
-    const std::size_t got = source(buffer.get() + filled, capacity - filled);
+    const std::size_t got = source(buffer.data() + filled, capacity - filled);
     if (got == 0) break;
-    char* const fresh = buffer.get() + filled;
+    char* const fresh = buffer.data() + filled;
     const std::size_t size = filled + got;
-    std::memset(buffer.get() + size, 0, kSpare);
+    std::memset(buffer.data() + size, 0, kSpare);
     // The carried bytes hold no newline: look for the last one in the new bytes
     // only, so a long line arriving in pipe-sized pieces is scanned once.
     const char* last = static_cast<const char*>(memrchr(fresh, '\n', got));
@@ -62,15 +61,18 @@ ItemTable ReadFrom(Source source, std::size_t capacity) {
       filled = size;
       continue;
     }
-    AppendLines(buffer.get(), last, table);
-    const std::size_t used = static_cast<std::size_t>(last + 1 - buffer.get());
+    AppendLines(buffer.data(), last, table);
+    const std::size_t used = static_cast<std::size_t>(last + 1 - buffer.data());
     filled = size - used;
-    std::memmove(buffer.get(), buffer.get() + used, filled);
+    std::memmove(buffer.data(), buffer.data() + used, filled);
   }
   if (filled != 0) {
     buffer[filled] = '\n';
-    AppendLines(buffer.get(), buffer.get() + filled, table);
+    AppendLines(buffer.data(), buffer.data() + filled, table);
   }
+  // Growth leaves up to half again of room; the later stages need none of it.
+  table.items.shrink_to_fit();
+  table.sets.shrink_to_fit();
   return table;
 }
 

@@ -14,17 +14,13 @@ namespace {
 
 using Sets = std::vector<std::vector<Item>>;
 
-ItemTable TableOf(const Sets& sets) {
-  ItemTable table;
+Sets Ordered(const Sets& sets, std::uint64_t giant_size = ItemTable::kGiantSize) {
+  ItemTable table(giant_size);
   for (const auto& s : sets) {
-    table.sets.push_back({table.items.size(), s.size()});
+    const std::uint64_t begin = table.items.size();
     for (Item x : s) table.items.push_back(x);
+    table.AddSet(begin);
   }
-  return table;
-}
-
-Sets Ordered(const Sets& sets) {
-  ItemTable table = TableOf(sets);
   OrderSets(table, ItemRange(table));
   Sets out;
   for (std::size_t i = 0; i < table.size(); ++i) out.emplace_back(table[i].begin(), table[i].end());
@@ -45,6 +41,23 @@ TEST(OrderSetsTest, SizesFirstThenDescendingItems) {
   for (const Sets& expected : cases) {
     SCOPED_TRACE(::testing::PrintToString(expected));
     EXPECT_EQ(Ordered(Sets(expected.rbegin(), expected.rend())), expected);
+  }
+}
+
+// Giant sets keep their sizes aside; with giants starting at four items, sizes
+// still decide before any item: a giant of four items with large items goes
+// after one of five with small ones, and normal sets after every giant.
+TEST(OrderSetsTest, GiantSetsOrderedBySizeFirst) {
+  const Sets expected = {{1, 1, 1, 1, 1, 1},
+                         {1, 1, 1, 1, 2},
+                         {1, 1, 1, 1, 1},
+                         {9, 9, 9, 9},
+                         {8, 9, 9, 9},
+                         {9, 9, 9},
+                         {}};
+  for (const std::uint64_t giant_size : std::vector<std::uint64_t>{1, 3, 4, 5}) {
+    SCOPED_TRACE(giant_size);
+    EXPECT_EQ(Ordered(Sets(expected.rbegin(), expected.rend()), giant_size), expected);
   }
 }
 
