@@ -4,6 +4,8 @@
 //
 // Input: three lengths (two bytes each, below kMaxBits), then operations of one opcode byte
 // and the operand bytes it takes; a missing byte reads as 0.
+#include <itemsort/Bitmap.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include <string>
 #include <utility>
 
-#include "Bitmap.h"
 #include "bitmap_model.h"
 #include "check.h"
 

@@ -9,24 +9,8 @@
 #include <iostream>
 #include <utility>
 
+#include "kernels.h"
 #include "words.h"
-
-// std::popcount needs the popcnt instruction to be one instruction; without it (the x86-64
-// baseline) it becomes a library call several times slower. The counting loops are therefore
-// built twice where the toolchain can pick a version at load time (an ELF ifunc): with popcnt,
-// and for the baseline. A build that already targets popcnt (-mpopcnt, -march=native) needs
-// neither; -DITEMSORT_POPCNT_CLONES= turns the two versions off.
-#ifndef ITEMSORT_POPCNT_CLONES
-#if defined(__x86_64__) && !defined(__POPCNT__) && defined(__ELF__) && defined(__GLIBC__) && \
-    defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define ITEMSORT_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#endif
-#endif
-#endif
-#ifndef ITEMSORT_POPCNT_CLONES
-#define ITEMSORT_POPCNT_CLONES
-#endif
 
 namespace itemsort {
 
@@ -51,7 +35,6 @@ static_assert(StorageBytes(0) == 0 && StorageBytes(1) == 1 && StorageBytes(8) ==
               StorageBytes(2147483647) == (1 << 28));
 
 /// The number of set bits at bit positions [from, 8 * n) of the n bytes at p.
-ITEMSORT_POPCNT_CLONES
 std::uint64_t CountBitsFrom(const char* p, std::size_t n, std::uint64_t from) noexcept {
   std::size_t i = static_cast<std::size_t>(from / kWordBits) * kWordBytes;
   if (i >= n) {
@@ -61,35 +44,20 @@ std::uint64_t CountBitsFrom(const char* p, std::size_t n, std::uint64_t from) no
   std::size_t len = std::min(kWordBytes, n - i);
   std::uint64_t total = static_cast<std::uint64_t>(std::popcount(
       words::LoadPartial(p + i, len) & ~words::LowBits(static_cast<int>(from % kWordBits))));
-  for (i += len; i + kWordBytes <= n; i += kWordBytes) {
-    total += static_cast<std::uint64_t>(std::popcount(words::Load(p + i)));
-  }
+  i += len;
+  const std::size_t fullWords = (n - i) / kWordBytes;
+  total += kernels::Active().count(p + i, fullWords);
+  i += fullWords * kWordBytes;
   if (i < n) {
     total += static_cast<std::uint64_t>(std::popcount(words::LoadPartial(p + i, n - i)));
   }
   return total;
 }
 
-/// Counts over the bit positions [0, numBits) of two byte storages.
-struct PairCounts {
-  int both = 0;  ///< set in a and in b
-  int inA = 0;   ///< set in a
-  int inB = 0;   ///< set in b
-};
-
-ITEMSORT_POPCNT_CLONES
-PairCounts CountPairs(const char* a, const char* b, int numBits) noexcept {
+/// The set bits over the bit positions [0, numBits) of two byte storages.
+kernels::PairTotals CountPairs(const char* a, const char* b, int numBits) noexcept {
   const std::size_t fullWords = static_cast<std::size_t>(numBits / kWordBits);
-  std::uint64_t both = 0;
-  std::uint64_t inA = 0;
-  std::uint64_t inB = 0;
-  for (std::size_t w = 0; w < fullWords; ++w) {
-    const Word x = words::Load(a + w * kWordBytes);
-    const Word y = words::Load(b + w * kWordBytes);
-    both += static_cast<std::uint64_t>(std::popcount(x & y));
-    inA += static_cast<std::uint64_t>(std::popcount(x));
-    inB += static_cast<std::uint64_t>(std::popcount(y));
-  }
+  kernels::PairTotals t = kernels::Active().countPairs(a, b, fullWords);
   // The last, partial word: only member positions count, not spare bits or b's positions
   // beyond a's length.
   if (const int rest = numBits % kWordBits; rest != 0) {
@@ -97,57 +65,45 @@ PairCounts CountPairs(const char* a, const char* b, int numBits) noexcept {
     const Word mask = words::LowBits(rest);
     const Word x = words::LoadPartial(a + at, words::BytesFor(rest)) & mask;
     const Word y = words::LoadPartial(b + at, words::BytesFor(rest)) & mask;
-    both += static_cast<std::uint64_t>(std::popcount(x & y));
-    inA += static_cast<std::uint64_t>(std::popcount(x));
-    inB += static_cast<std::uint64_t>(std::popcount(y));
+    t.both += static_cast<std::uint64_t>(std::popcount(x & y));
+    t.inA += static_cast<std::uint64_t>(std::popcount(x));
+    t.inB += static_cast<std::uint64_t>(std::popcount(y));
   }
-  return {static_cast<int>(both), static_cast<int>(inA), static_cast<int>(inB)};
+  return t;
 }
 
-/// Whether some bit position in [0, numBits) is set in a and clear in b. Tested four words
-/// at a time: one branch per 32 bytes, and a loop body the compiler can vectorise.
+/// Whether some bit position in [0, numBits) is set in a and clear in b.
 bool AnySetOutside(const char* a, const char* b, int numBits) noexcept {
-  constexpr std::size_t kBlock = 4;
   const std::size_t fullWords = static_cast<std::size_t>(numBits / kWordBits);
-  std::size_t w = 0;
-  for (; w + kBlock <= fullWords; w += kBlock) {
-    Word outside = 0;
-    for (std::size_t k = w; k < w + kBlock; ++k) {
-      outside |= words::Load(a + k * kWordBytes) & ~words::Load(b + k * kWordBytes);
-    }
-    if (outside != 0) {
-      return true;
-    }
+  if (kernels::Active().anyOutside(a, b, fullWords)) {
+    return true;
   }
-  Word outside = 0;
-  for (; w < fullWords; ++w) {
-    outside |= words::Load(a + w * kWordBytes) & ~words::Load(b + w * kWordBytes);
+  const int rest = numBits % kWordBits;
+  if (rest == 0) {
+    return false;
   }
-  if (const int rest = numBits % kWordBits; rest != 0) {
-    const std::size_t at = fullWords * kWordBytes;
-    const Word x = words::LoadPartial(a + at, words::BytesFor(rest));
-    const Word y = words::LoadPartial(b + at, words::BytesFor(rest));
-    outside |= x & ~y & words::LowBits(rest);
-  }
-  return outside != 0;
+  const std::size_t at = fullWords * kWordBytes;
+  const Word x = words::LoadPartial(a + at, words::BytesFor(rest));
+  const Word y = words::LoadPartial(b + at, words::BytesFor(rest));
+  return (x & ~y & words::LowBits(rest)) != 0;
 }
 
-/// dst[k] = op(a[k], b[k]) for the n bytes, a word at a time; dst may be a.
-template <class Op>
-void Combine(char* dst, const char* a, const char* b, std::size_t n, Op op) noexcept {
+/// dst[k] = a[k] | b[k] (kUnite) or a[k] & b[k] for the n bytes, whole words first; dst may
+/// be a.
+template <bool kUnite>
+void Combine(char* dst, const char* a, const char* b, std::size_t n) noexcept {
   const std::size_t fullWords = n / kWordBytes;
-  for (std::size_t w = 0; w < fullWords; ++w) {
-    const std::size_t at = w * kWordBytes;
-    words::Store(dst + at, op(words::Load(a + at), words::Load(b + at)));
+  if (kUnite) {
+    kernels::Active().orWords(dst, a, b, fullWords);
+  } else {
+    kernels::Active().andWords(dst, a, b, fullWords);
   }
   for (std::size_t i = fullWords * kWordBytes; i < n; ++i) {
-    dst[i] =
-        static_cast<char>(op(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i])));
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    dst[i] = static_cast<char>(kUnite ? x | y : x & y);
   }
 }
-
-constexpr auto kOr = [](auto x, auto y) { return x | y; };
-constexpr auto kAnd = [](auto x, auto y) { return x & y; };
 
 /// Whether the two lengths match; if not, says so on standard error.
 bool SameLength(const Bitmap& a, const Bitmap& b) {
@@ -158,22 +114,59 @@ bool SameLength(const Bitmap& a, const Bitmap& b) {
   return false;
 }
 
+using Storage = std::unique_ptr<char[], detail::StorageRelease>;
+
+// Storage of 64 bytes or more starts on a 64-byte boundary, so that no vector load (and no
+// load of memcmp) straddles two cache lines; smaller storage keeps the allocator's 16-byte
+// alignment. Aligned operator
+// new is several times slower than plain new in glibc, so the block is plain and a little
+// larger, and the byte before the storage holds its distance from the block's start.
+constexpr int kAlignFrom = 64;
+constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kSmallLead = 16;
+
+/// n bytes of storage, their values unset.
+Storage NewStorage(int n) {
+  const auto bytes = static_cast<std::size_t>(n);
+  const std::size_t lead = n >= kAlignFrom ? kLineBytes : kSmallLead;
+  char* block = new char[bytes + lead];
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  const std::size_t skip =
+      n >= kAlignFrom ? kLineBytes - static_cast<std::size_t>(address % kLineBytes) : lead;
+  char* storage = block + skip;
+  storage[-1] = static_cast<char>(skip);
+  return Storage(storage);
+}
+
 /// Storage of its own holding a copy of the n bytes at p, or none if p holds none.
-std::unique_ptr<char[]> CopyStorage(const char* p, int n) {
+Storage CopyStorage(const char* p, int n) {
   if (p == nullptr) {
     return nullptr;
   }
-  auto copy = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(n));
+  Storage copy = NewStorage(n);
   std::copy_n(p, n, copy.get());
   return copy;
 }
 
+/// n bytes of storage, all 0.
+Storage ClearStorage(int n) {
+  Storage storage = NewStorage(n);
+  std::fill_n(storage.get(), n, char{0});
+  return storage;
+}
+
 }  // namespace
 
-Bitmap::Bitmap(int numBits)
-    : numBits(CheckedLength(numBits)),
-      numBytes(StorageBytes(numBits)),
-      bitBuffer(std::make_unique<char[]>(static_cast<std::size_t>(numBytes))) {}
+void detail::StorageRelease::operator()(char* storage) const noexcept {
+  if (storage != nullptr) {
+    delete[](storage - static_cast<unsigned char>(storage[-1]));
+  }
+}
+
+Bitmap::Bitmap(int length)
+    : numBits(CheckedLength(length)),
+      numBytes(StorageBytes(length)),
+      bitBuffer(ClearStorage(numBytes)) {}
 
 Bitmap::Bitmap(const Bitmap& other)
     : bitmapID(other.bitmapID),
@@ -209,8 +202,9 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   return *this;
 }
 
-int Bitmap::CountOnes() const noexcept {
-  return static_cast<int>(CountBitsFrom(bitBuffer.get(), static_cast<std::size_t>(numBytes), 0));
+std::int64_t Bitmap::CountOnes() const noexcept {
+  return static_cast<std::int64_t>(
+      CountBitsFrom(bitBuffer.get(), static_cast<std::size_t>(numBytes), 0));
 }
 
 void Bitmap::Clear() noexcept { std::fill_n(bitBuffer.get(), numBytes, char{0}); }
@@ -245,53 +239,53 @@ int Bitmap::LastOne() const noexcept {
   return static_cast<int>(8 * at) + (kWordBits - 1 - std::countl_zero(w));
 }
 
-int Bitmap::CountOnesAfter(int pos) const noexcept {
+std::int64_t Bitmap::CountOnesAfter(int pos) const noexcept {
   assert(pos >= -1 && std::int64_t{pos} < std::int64_t{8} * numBytes &&
          "position outside [-1, 8 * numBytes)");
-  return static_cast<int>(CountBitsFrom(bitBuffer.get(), static_cast<std::size_t>(numBytes),
-                                        static_cast<std::uint64_t>(std::int64_t{pos} + 1)));
-}
-
-bool Bitmap::operator==(const Bitmap& other) const noexcept {
-  return this == &other ||
-         (numBits == other.numBits &&
-          std::equal(bitBuffer.get(), bitBuffer.get() + numBytes, other.bitBuffer.get()));
+  return static_cast<std::int64_t>(
+      CountBitsFrom(bitBuffer.get(), static_cast<std::size_t>(numBytes),
+                    static_cast<std::uint64_t>(std::int64_t{pos} + 1)));
 }
 
 Bitmap& Bitmap::operator|=(const Bitmap& other) {
   if (SameLength(*this, other)) {
-    Combine(bitBuffer.get(), bitBuffer.get(), other.bitBuffer.get(),
-            static_cast<std::size_t>(numBytes), kOr);
+    Combine<true>(bitBuffer.get(), bitBuffer.get(), other.bitBuffer.get(),
+                  static_cast<std::size_t>(numBytes));
   }
   return *this;
 }
 
 Bitmap& Bitmap::operator&=(const Bitmap& other) {
   if (SameLength(*this, other)) {
-    Combine(bitBuffer.get(), bitBuffer.get(), other.bitBuffer.get(),
-            static_cast<std::size_t>(numBytes), kAnd);
+    Combine<false>(bitBuffer.get(), bitBuffer.get(), other.bitBuffer.get(),
+                   static_cast<std::size_t>(numBytes));
   }
   return *this;
 }
 
 // The result has other's length whether or not the lengths match, and is allocated before
-// they are compared.
-std::unique_ptr<Bitmap> Bitmap::operator|(const Bitmap& other) const {
-  auto result = std::make_unique<Bitmap>(other.numBits);
-  if (SameLength(*this, other)) {
-    Combine(result->bitBuffer.get(), other.bitBuffer.get(), bitBuffer.get(),
-            static_cast<std::size_t>(numBytes), kOr);
+// they are compared. Its storage is written once: combined bytes, or zeros on a mismatch.
+template <bool kUnite>
+std::unique_ptr<Bitmap> Bitmap::CombineNew(const Bitmap& self, const Bitmap& other) {
+  auto result = std::make_unique<Bitmap>();
+  result->bitBuffer = NewStorage(other.numBytes);
+  result->numBits = other.numBits;
+  result->numBytes = other.numBytes;
+  if (SameLength(self, other)) {
+    Combine<kUnite>(result->bitBuffer.get(), other.bitBuffer.get(), self.bitBuffer.get(),
+                    static_cast<std::size_t>(other.numBytes));
+  } else {
+    std::fill_n(result->bitBuffer.get(), result->numBytes, char{0});
   }
   return result;
 }
 
+std::unique_ptr<Bitmap> Bitmap::operator|(const Bitmap& other) const {
+  return CombineNew<true>(*this, other);
+}
+
 std::unique_ptr<Bitmap> Bitmap::operator&(const Bitmap& other) const {
-  auto result = std::make_unique<Bitmap>(other.numBits);
-  if (SameLength(*this, other)) {
-    Combine(result->bitBuffer.get(), other.bitBuffer.get(), bitBuffer.get(),
-            static_cast<std::size_t>(numBytes), kAnd);
-  }
-  return result;
+  return CombineNew<false>(*this, other);
 }
 
 bool Bitmap::ContainedIn(const Bitmap* other) const noexcept {
@@ -303,23 +297,24 @@ bool Bitmap::ContainedIn(const Bitmap* other) const noexcept {
 double Bitmap::Cosine(const Bitmap* a, const Bitmap* b) noexcept {
   assert(a != nullptr && b != nullptr && b->numBytes >= a->numBytes &&
          "b's storage must cover a's positions");
-  const PairCounts c = CountPairs(a->bitBuffer.get(), b->bitBuffer.get(), a->numBits);
+  const kernels::PairTotals c = CountPairs(a->bitBuffer.get(), b->bitBuffer.get(), a->numBits);
   // The totals are over the whole storage of each: add what lies beyond a's length.
-  const std::int64_t ca = std::int64_t{c.inA} + a->CountOnesAfter(a->numBits - 1);
-  const std::int64_t cb = std::int64_t{c.inB} + b->CountOnesAfter(a->numBits - 1);
+  const auto ca = static_cast<std::int64_t>(c.inA) + a->CountOnesAfter(a->numBits - 1);
+  const auto cb = static_cast<std::int64_t>(c.inB) + b->CountOnesAfter(a->numBits - 1);
   return static_cast<double>(c.both) / std::sqrt(static_cast<double>(ca * cb));
 }
 
+// The counts are at most a's numBits each and their sums at most twice that: in 64 bits
+// every one is exact, as are the products.
 double Bitmap::Correlation(const Bitmap* a, const Bitmap* b) noexcept {
   assert(a != nullptr && b != nullptr && b->numBytes >= a->numBytes &&
          "b's storage must cover a's positions");
-  const PairCounts c = CountPairs(a->bitBuffer.get(), b->bitBuffer.get(), a->numBits);
-  const int n11 = c.both;
-  const int n10 = c.inA - c.both;
-  const int n01 = c.inB - c.both;
-  const int n00 = a->numBits - n11 - n10 - n01;
-  // Products in 64 bits: in 32 they overflow from about 46,000 positions on.
-  const double numerator = static_cast<double>(std::int64_t{n11} * n00 - std::int64_t{n10} * n01);
+  const kernels::PairTotals c = CountPairs(a->bitBuffer.get(), b->bitBuffer.get(), a->numBits);
+  const auto n11 = static_cast<std::int64_t>(c.both);
+  const auto n10 = static_cast<std::int64_t>(c.inA) - n11;
+  const auto n01 = static_cast<std::int64_t>(c.inB) - n11;
+  const std::int64_t n00 = a->numBits - n11 - n10 - n01;
+  const double numerator = static_cast<double>(n11 * n00 - n10 * n01);
   const double r1 = std::sqrt(static_cast<double>(n11 + n10));
   const double r2 = std::sqrt(static_cast<double>(n11 + n01));
   const double r3 = std::sqrt(static_cast<double>(n00 + n01));
@@ -331,8 +326,8 @@ double Bitmap::Correlation(const Bitmap* a, const Bitmap* b) noexcept {
 double Bitmap::Jaccard(const Bitmap* a, const Bitmap* b) noexcept {
   assert(a != nullptr && b != nullptr && b->numBytes >= a->numBytes &&
          "b's storage must cover a's positions");
-  const PairCounts c = CountPairs(a->bitBuffer.get(), b->bitBuffer.get(), a->numBits);
-  const int either = c.inA + c.inB - c.both;
+  const kernels::PairTotals c = CountPairs(a->bitBuffer.get(), b->bitBuffer.get(), a->numBits);
+  const std::uint64_t either = c.inA + c.inB - c.both;
   return static_cast<double>(c.both) / static_cast<double>(either);
 }
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "Bitmap.h"
+#include <itemsort/Bitmap.h>
 #include "bitmap_test_util.h"
 
 namespace {

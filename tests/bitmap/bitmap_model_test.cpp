@@ -3,13 +3,13 @@
 #include "bitmap_model.h"
 
 #include <gtest/gtest.h>
+#include <itemsort/Bitmap.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
 
-#include "Bitmap.h"
 #include "bitmap_test_util.h"
 
 namespace itemsort {

@@ -1,8 +1,7 @@
 // Bitmap edge cases: storage and word boundaries, spare bits, copies and moves, the combining
 // operators with their mismatch line, containment, and the measures' exact values.
-#include "Bitmap.h"
-
 #include <gtest/gtest.h>
+#include <itemsort/Bitmap.h>
 
 #include <bit>
 #include <cmath>

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <itemsort/Bitmap.h>
 
 #include <cmath>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "Bitmap.h"
 
 namespace itemsort::testing {
 

@@ -1,5 +1,5 @@
-// Uses the installed Bitmap as a user would; exits 0 only if every result is right.
-#include <Bitmap.h>
+// Uses Bitmap as a user would; exits 0 only if every result is right.
+#include <itemsort/Bitmap.h>
 
 #include <cmath>
 #include <iostream>
@@ -18,6 +18,8 @@ void Expect(bool ok, const char* what) {
 }
 
 }  // namespace
+
+bool OldIncludeWorks();  // old_include.cpp
 
 int main() {
   using itemsort::Bitmap;
@@ -43,6 +45,8 @@ int main() {
   text << staples;
   Expect(text.str() == "...X" + std::string(65, '.') + "X" + std::string(2, '.') + "\n",
          "rendering");
+
+  Expect(OldIncludeWorks(), "the bare include");
 
   if (failures == 0) std::cout << "consumer: ok\n";
   return failures == 0 ? 0 : 1;

@@ -2,9 +2,6 @@
 # (find_package(itemsort) gives itemsort::bitmap) and as a pkg-config module.
 include(CMakePackageConfigHelpers)
 
-# Installed as libitemsort-bitmap: a plain "libbitmap" could clash in a system library dir.
-set_target_properties(bitmap PROPERTIES OUTPUT_NAME itemsort-bitmap)
-
 install(TARGETS itemsort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/itemsort.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
@@ -12,8 +9,11 @@ install(TARGETS bitmap EXPORT itemsortTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The one public header as <itemsort/Bitmap.h>, and the forwarding <Bitmap.h> for older callers.
 install(FILES ${PROJECT_SOURCE_DIR}/src/bitmap/Bitmap.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/itemsort)
+install(FILES ${PROJECT_SOURCE_DIR}/src/bitmap/compat/Bitmap.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/itemsort/compat)
 
 set(_itemsort_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/itemsort)
 install(EXPORT itemsortTargets NAMESPACE itemsort:: DESTINATION ${_itemsort_cmake_dir})

@@ -1,0 +1,31 @@
+# Packages of the install: `cpack -G DEB` makes a Debian package and `cpack -G TGZ` a tarball,
+# each holding exactly what `cmake --install` installs.
+set(CPACK_PACKAGE_NAME itemsort)
+set(CPACK_PACKAGE_VENDOR "The itemsort authors")
+set(CPACK_PACKAGE_CONTACT "The itemsort authors <maintainers@users.noreply.c-seed-eee9a221.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+  "itemsort reads collections of item sets (market baskets, click streams, mined frequent item
+sets), one set per line, sorts the items of every set, orders the collection and prints it;
+with -c it keeps only the maximal sets. The package also holds Bitmap, a fixed-length bit set
+with set algebra and similarity measures, as a static C++ library (<itemsort/Bitmap.h>,
+libitemsort-bitmap.a) with a CMake package (find_package(itemsort)) and a pkg-config file.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR DEB TGZ)
+# The .deb installs under /usr (CPack's default for it); the tarball holds the tree without a
+# prefix, to unpack anywhere: the CMake package and the .pc file find the library relative to
+# where they are.
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The tool needs the C and C++ runtimes; a program built with the library needs a C++20
+# compiler. dpkg-shlibdeps (Debian: dpkg-dev) gives exact versions when it is there.
+find_program(ITEMSORT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ITEMSORT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++ (>= 4:12) | clang (>= 1:14), cmake (>= 3.25), pkg-config")
+include(CPack)

@@ -1,5 +1,0 @@
-# itemsort_warnings(<target>): the project's warning set, errors when ITEMSORT_WERROR is on.
-function(itemsort_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
-    $<$<BOOL:${ITEMSORT_WERROR}>:-Werror>)
-endfunction()
