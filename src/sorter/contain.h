@@ -1,6 +1,7 @@
 // The containment filter: which sets of an ordered table are kept under -c.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,12 @@ using KeepFlags = std::vector<std::uint8_t>;
 KeepFlags PlainContainmentFilter(const ItemTable& ordered, unsigned threads = 1);
 
 /// The same flags through an inverted index of the kept sets: each set is
-/// looked up only among the kept sets that hold its rarest item.
+/// looked up only among the kept sets that hold its rarest item. At most
+/// `threads` threads; with one, no thread is started.
 KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads = 1);
+
+/// The same, with at least `grain` lookups in each parallel piece (tests pass
+/// 1 to send small inputs down the parallel paths). REQUIRES: grain >= 1.
+KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads, std::size_t grain);
 
 }  // namespace itemsort

@@ -1,66 +1,125 @@
+// Numbering distinct items: a direct array for narrow ranges, a seeded hash table otherwise.
 #include "item_slots.h"
 
 #include <algorithm>
-#include <limits>
+#include <bit>
+#include <cmath>
 
 namespace itemsort {
 namespace {
 
-constexpr ItemSlots::Slot kNone = std::numeric_limits<ItemSlots::Slot>::max();
+std::uint64_t Mix(std::uint64_t x) noexcept {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  return x ^ (x >> 33);
+}
+
+// About how many distinct items the table holds (within a few percent), from
+// 4096 one-byte registers: the hash table is sized once instead of growing, as
+// growing needs the old and the new table at once.
+double EstimateDistinct(const ItemTable& table, std::uint64_t seed) {
+  constexpr int kBits = 12;
+  constexpr std::size_t kRegisters = std::size_t{1} << kBits;
+  std::vector<std::uint8_t> reg(kRegisters, 0);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (Item x : table[i]) {
+      const std::uint64_t h = Mix(static_cast<std::uint32_t>(x) ^ seed);
+      const auto rank = static_cast<std::uint8_t>(std::countl_zero(h << kBits | 1) + 1);
+      std::uint8_t& r = reg[h >> (64 - kBits)];
+      r = std::max(r, rank);
+    }
+  }
+  double sum = 0;
+  std::size_t zeros = 0;
+  for (std::uint8_t r : reg) {
+    sum += std::ldexp(1.0, -r);
+    zeros += r == 0;
+  }
+  const double m = kRegisters;
+  const double estimate = 0.7213 / (1 + 1.079 / m) * m * m / sum;
+  if (estimate < 2.5 * m && zeros > 0) return m * std::log(m / static_cast<double>(zeros));
+  return estimate;
+}
 
 }  // namespace
 
-ItemSlots::ItemSlots(const ItemTable& table) {
-  if (table.items.empty()) return;
-  const auto [lo, hi] = ItemRange(table);
-  low_ = lo;
-  const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
-  // A direct array pays off while it is not much larger than the items themselves.
-  direct_ = range <= std::max<std::uint64_t>(std::uint64_t{1} << 16, 2 * table.items.size());
+ItemSlots::ItemSlots(const ItemTable& table, std::uint64_t seed)
+    : multiplier_(seed | 1), salt_(static_cast<std::uint32_t>(seed >> 32)) {
+  std::uint64_t items = 0;
+  std::uint32_t lo = std::numeric_limits<std::uint32_t>::max(), hi = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ItemSpan set = table[i];
+    if (set.empty()) continue;
+    items += set.size();
+    // Offsets from the smallest 32-bit value keep the order of signed items.
+    lo = std::min(lo, static_cast<std::uint32_t>(set.front()) ^ 0x80000000u);
+    hi = std::max(hi, static_cast<std::uint32_t>(set.back()) ^ 0x80000000u);
+  }
+  if (items == 0) return;
+  const std::uint64_t range = std::uint64_t{hi} - lo + 1;
+  // A direct array costs 4 bytes per value of the range: at most 2 per item.
+  direct_ = range <= std::max<std::uint64_t>(std::uint64_t{1} << 16, items / 2);
   if (direct_) {
-    slots_.assign(range, kNone);
-    for (Item x : table.items) {
-      Slot& s = slots_[static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(low_)];
-      if (s == kNone) s = static_cast<Slot>(count_++);
+    low_ = lo ^ 0x80000000u;
+    direct_slots_.assign(range, kFree);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      for (Item x : table[i]) {
+        Slot& s = direct_slots_[static_cast<std::uint32_t>(x) - low_];
+        if (s == kFree) s = static_cast<Slot>(count_++);
+      }
     }
     return;
   }
-  shift_ = 64 - 10;
-  mask_ = (1u << 10) - 1;
+  const double expected = EstimateDistinct(table, seed) * 1.1;
+  int bits = 10;
+  while (bits < 40 && static_cast<double>(std::uint64_t{3} << (bits - 2)) < expected) ++bits;
+  shift_ = 64 - bits;
+  mask_ = (std::uint64_t{1} << bits) - 1;
   keys_.assign(mask_ + 1, 0);
-  used_.assign(mask_ + 1, 0);
-  slots_.assign(mask_ + 1, kNone);
-  for (Item x : table.items) Insert(x);
+  values_.assign(mask_ + 1, kFree);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ItemSpan set = table[i];
+    for (std::size_t k = 0; k < set.size(); ++k) {
+      if (k == 0 || set[k] != set[k - 1]) Insert(set[k]);
+    }
+  }
 }
 
-void ItemSlots::Insert(Item x) {
+ItemSlots::Slot ItemSlots::Insert(Item x) {
   std::uint64_t i = Hash(x);
-  while (used_[i]) {
-    if (keys_[i] == x) return;
+  while (values_[i] != kFree) {
+    if (keys_[i] == x) return values_[i];
     i = (i + 1) & mask_;
   }
-  used_[i] = 1;
   keys_[i] = x;
-  slots_[i] = static_cast<Slot>(count_++);
-  if (2 * count_ > mask_) Grow();
+  values_[i] = static_cast<Slot>(count_++);
+  // Three quarters full at most, so probes stay short.
+  if (4 * count_ > 3 * (mask_ + 1)) Grow();
+  return static_cast<Slot>(count_ - 1);
 }
 
 void ItemSlots::Grow() {
   std::vector<Item> keys = std::move(keys_);
-  std::vector<std::uint8_t> used = std::move(used_);
-  std::vector<Slot> slots = std::move(slots_);
+  std::vector<Slot> values = std::move(values_);
   mask_ = mask_ * 2 + 1;
   --shift_;
   keys_.assign(mask_ + 1, 0);
-  used_.assign(mask_ + 1, 0);
-  slots_.assign(mask_ + 1, kNone);
+  values_.assign(mask_ + 1, kFree);
   for (std::size_t j = 0; j < keys.size(); ++j) {
-    if (!used[j]) continue;
+    if (values[j] == kFree) continue;
     std::uint64_t i = Hash(keys[j]);
-    while (used_[i]) i = (i + 1) & mask_;
-    used_[i] = 1;
+    while (values_[i] != kFree) i = (i + 1) & mask_;
     keys_[i] = keys[j];
-    slots_[i] = slots[j];
+    values_[i] = values[j];
+  }
+}
+
+void ItemSlots::Renumber(std::span<const Slot> to) {
+  std::vector<Slot>& values = direct_ ? direct_slots_ : values_;
+  for (Slot& s : values) {
+    if (s != kFree) s = to[s];
   }
 }
 

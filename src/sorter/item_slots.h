@@ -2,47 +2,62 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <vector>
 
 #include "item_table.h"
 
 namespace itemsort {
 
-/// Maps each distinct item of a table to a slot in [0, size()). Items of a
-/// narrow range (the common case: small non-negative codes) go through a direct
-/// array; others through an open-addressing hash table.
+/// Maps each distinct item of a table to a slot. Items of a narrow range (the
+/// common case: small non-negative codes) go through a direct array no larger
+/// than half the item count; others through an open-addressing hash table of
+/// about 12 bytes per distinct item, keyed by a hash seeded per run so that no
+/// input can choose items that collide.
 class ItemSlots {
  public:
   using Slot = std::uint32_t;
+  /// Marks a free place; never a slot.
+  static constexpr Slot kFree = std::numeric_limits<Slot>::max();
 
-  explicit ItemSlots(const ItemTable& table);
+  /// Slots 0, 1, ... in order of first appearance.
+  ItemSlots(const ItemTable& table, std::uint64_t seed);
 
+  /// How many distinct items the table holds.
   std::size_t size() const noexcept { return count_; }
 
   /// REQUIRES: `x` occurs in the table.
   Slot operator()(Item x) const noexcept {
-    if (direct_) return slots_[static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(low_)];
+    if (direct_) return direct_slots_[static_cast<std::uint32_t>(x) - low_];
     std::uint64_t i = Hash(x);
-    while (keys_[i] != x) i = (i + 1) & mask_;
-    return slots_[i];
+    while (keys_[i] != x || values_[i] == kFree) i = (i + 1) & mask_;
+    return values_[i];
   }
+
+  /// Gives every item the value `to[s]` in place of its slot s, so that one
+  /// lookup yields a numbering of the caller's choice.
+  /// REQUIRES: to.size() == size(), and no value in `to` is kFree.
+  void Renumber(std::span<const Slot> to);
 
  private:
   std::uint64_t Hash(Item x) const noexcept {
-    return (static_cast<std::uint32_t>(x) * 0x9E3779B97F4A7C15ull) >> shift_;
+    return ((static_cast<std::uint32_t>(x) ^ salt_) * multiplier_) >> shift_;
   }
-  void Insert(Item x);
+  Slot Insert(Item x);
   void Grow();
 
   bool direct_ = false;
-  Item low_ = 0;
+  std::uint32_t low_ = 0;
   std::size_t count_ = 0;
-  // Direct: slots_[x - low_]. Hashed: keys_[i] -> slots_[i], kFree marks free places.
-  std::vector<Slot> slots_;
+  std::vector<Slot> direct_slots_;  // direct: slot of low_ + k at k
+  // Hashed: keys_[i] -> values_[i], kFree marks a free place.
   std::vector<Item> keys_;
-  std::vector<std::uint8_t> used_;
+  std::vector<Slot> values_;
   std::uint64_t mask_ = 0;
   int shift_ = 64;
+  std::uint64_t multiplier_ = 1;
+  std::uint32_t salt_ = 0;
 };
 
 }  // namespace itemsort

@@ -1,0 +1,42 @@
+// Ranking the items of a table by how many sets hold them, rarest first.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "item_slots.h"
+#include "item_table.h"
+
+namespace itemsort {
+
+/// An item's place among the items held by two sets or more, by ascending
+/// count of holders: the rarest item of a set is the one of least rank.
+using Rank = std::uint32_t;
+
+/// Ranks every item of a table. An item held by one set only gets no rank: no
+/// other set can hold that set, and no set holding it could be searched for.
+class ItemRanks {
+ public:
+  /// The value of an item that one set alone holds.
+  static constexpr Rank kUnique = std::numeric_limits<Rank>::max() - 1;
+
+  /// REQUIRES: fewer than 2^32 - 1 sets.
+  ItemRanks(const ItemTable& table, std::uint64_t seed);
+
+  /// How many items have a rank.
+  std::size_t size() const noexcept { return holders_.size(); }
+
+  /// The rank of `x`, or kUnique. REQUIRES: `x` occurs in the table.
+  Rank operator()(Item x) const noexcept { return slots_(x); }
+
+  /// How many sets hold the item of rank `r`; ascending with r.
+  std::uint32_t Holders(Rank r) const noexcept { return holders_[r]; }
+
+ private:
+  ItemSlots slots_;
+  std::vector<std::uint32_t> holders_;
+};
+
+}  // namespace itemsort
