@@ -77,7 +77,7 @@ for s in "${series[@]}"; do
       n=${rounds:-5}
       [[ -z $quick ]] || n=1 ref_bound=2
       files+=("${real_files[@]}" "$(synthetic sparse 100000)")
-      [[ -n $quick ]] || files+=("$(synthetic sparse 1000000)")
+      [[ -n $quick ]] || files+=("$(synthetic sparse 1000000)" "$(synthetic uniform 1000000)")
       [[ $s != full ]] || files+=("$(synthetic sparse 5000000)")
       files+=("$(synthetic dense 20000)" "$(synthetic mined 200000)" "$(synthetic equal 200000)"
               "$(synthetic chains 100000)" "$(synthetic dups 500000)")
