@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "simple_model.h"
 
 namespace itemsort {
 namespace {
@@ -34,7 +35,11 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-bool Wrapped() { return !testing::TestWrapper().empty(); }
+bool Wrapped() { return testing::RunsWrapped(); }
+
+std::vector<std::string> FilterArgs(bool filter) {
+  return filter ? std::vector<std::string>{"-c"} : std::vector<std::string>{};
+}
 
 struct CliCase {
   const char* name;
@@ -43,6 +48,7 @@ struct CliCase {
   std::string out;
   std::string err = "";
   int status = 0;
+  const char* threads = nullptr;  // ITEMSORT_THREADS, unset when null
 };
 
 using namespace std::string_literals;
@@ -84,28 +90,135 @@ const CliCase kCases[] = {
     {"-c with another argument is off", {"-c", "x"}, "1 2\n1\n", "1 2 \n1 \n"},
     {"-c twice is off", {"-c", "-c"}, "1 2\n1\n", "1 2 \n1 \n"},
     {"other single argument is ignored", {"file.txt"}, "2\n", "2 \n"},
+    {"ITEMSORT_THREADS sets the count, not the output",
+     {"-c"},
+     "1 3\n2 4\n1 2 3\n",
+     "1 2 3 \n2 4 \n",
+     "",
+     0,
+     "3"},
+    {"ITEMSORT_THREADS=0", {}, "1\n", "", "itemsort: invalid ITEMSORT_THREADS value '0'\n", 2, "0"},
+    {"ITEMSORT_THREADS negative",
+     {"-c"},
+     "1\n",
+     "",
+     "itemsort: invalid ITEMSORT_THREADS value '-2'\n",
+     2,
+     "-2"},
+    {"ITEMSORT_THREADS a word",
+     {},
+     "1\n",
+     "",
+     "itemsort: invalid ITEMSORT_THREADS value 'four'\n",
+     2,
+     "four"},
+    {"ITEMSORT_THREADS a number and more",
+     {},
+     "1\n",
+     "",
+     "itemsort: invalid ITEMSORT_THREADS value '2x'\n",
+     2,
+     "2x"},
+    {"ITEMSORT_THREADS empty",
+     {},
+     "1\n",
+     "",
+     "itemsort: invalid ITEMSORT_THREADS value ''\n",
+     2,
+     ""},
 };
 
 TEST(CliTest, Cases) {
   for (const CliCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    const auto r = RunBinary(kBinary, c.args, c.in);
+    RunOptions options;
+    if (c.threads) options.env = {{"ITEMSORT_THREADS", c.threads}};
+    const auto r = RunBinary(kBinary, c.args, c.in, options);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
   }
 }
 
-// A line far longer than any fixed line buffer is read whole.
-TEST(CliTest, LongLineIsReadWhole) {
-  std::string line, expected;
-  for (int i = 0; line.size() < 200'000; ++i) {
-    line += std::to_string(50'000 - i) + " ";
-    expected = std::to_string(50'000 - i) + " " + expected;
+// Text through a pipe arrives in pieces that cut lines anywhere: every cut line is carried
+// over to the next read, and a line longer than the reader's block (a megabyte) makes it
+// grow its buffer, twice here, while the line comes in thousands of pieces.
+TEST(CliTest, LinesCutByPipeWrites) {
+  std::string input;
+  for (int i = 0; i < 3000; ++i)
+    input += std::to_string(i * 7919 % 3001) + " " + std::to_string(i) + "\n";
+  for (int i = 0; input.size() < 2'600'000; ++i) input += std::to_string(900'000 - i) + " ";
+  input += "\n5 4\n\n3";
+  RunOptions options;
+  options.input = Input::kPipe;
+  options.pipe_chunk = 4093;  // prime, so the cuts fall at every offset of a line
+  for (bool filter : {false, true}) {
+    SCOPED_TRACE(filter ? "-c" : "no filter");
+    const auto r = RunBinary(kBinary, FilterArgs(filter), input, options);
+    EXPECT_TRUE(r.out == simple::SortItemSets(input, filter)) << "differs from the model";
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
   }
-  const auto r = RunBinary(kBinary, {}, "7\n" + line + "\n8\n");
-  EXPECT_EQ(r.out, expected + "\n8 \n7 \n");
-  EXPECT_EQ(r.status, 0);
+}
+
+// Text without a single item, from a pipe as from a file: every line an empty set, kept
+// without -c; under -c the one empty line that remains when nothing else is there.
+TEST(CliTest, NoItemsThroughAPipe) {
+  const struct {
+    std::string in, out, filtered;
+  } cases[] = {
+      {"", "", ""},
+      {"\n", "\n", "\n"},
+      {"\n\n\n", "\n\n\n", "\n"},
+      {" \t\r\nx 1\n-\n+", "\n\n\n\n", "\n"},
+  };
+  RunOptions options;
+  options.input = Input::kPipe;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << '"' << c.in << '"');
+    for (bool filter : {false, true}) {
+      const auto r = RunBinary(kBinary, FilterArgs(filter), c.in, options);
+      EXPECT_EQ(r.out, filter ? c.filtered : c.out);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+    }
+  }
+}
+
+// Standard streams handed over in non-blocking mode, fed and drained slowly, so that reads
+// and writes meet "try again": the tool waits and goes on, with all of its output.
+TEST(CliTest, NonBlockingStreams) {
+  // Far more output than a pipe holds, so the writes fill it.
+  std::string input;
+  for (int i = 0; i < 10'000; ++i) {
+    input +=
+        std::to_string(i % 977) + " " + std::to_string(i) + " " + std::to_string(i * 31) + "\n";
+  }
+  const struct {
+    const char* name;
+    Input input;
+    Output output;
+  } cases[] = {
+      {"stdin", Input::kPipe, Output::kCapture},
+      {"stdout", Input::kText, Output::kPipe},
+      {"both", Input::kPipe, Output::kPipe},
+  };
+  for (bool filter : {false, true}) {
+    const std::string expected = simple::SortItemSets(input, filter);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (filter ? " under -c" : ""));
+      RunOptions options;
+      options.input = c.input;
+      options.output = c.output;
+      options.nonblocking = true;
+      options.pipe_chunk = 4096;
+      options.pipe_pause_us = 200;
+      const auto r = RunBinary(kBinary, FilterArgs(filter), input, options);
+      EXPECT_TRUE(r.out == expected) << "output differs from the model";
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+    }
+  }
 }
 
 // Standard streams that fail: one line on standard error, status 2, and
@@ -119,6 +232,7 @@ struct StreamCase {
   std::string in;
   std::string err;
   int status;
+  const char* threads = nullptr;  // ITEMSORT_THREADS, unset when null
 };
 
 TEST(CliTest, StreamFailures) {
@@ -152,12 +266,21 @@ TEST(CliTest, StreamFailures) {
        "itemsort: write error: Bad file descriptor\n",
        2},
       {"stdout closed, nothing to write", Input::kText, Output::kClosed, {}, "", "", 0},
+      {"a bad thread count goes before reading",
+       Input::kDirectory,
+       Output::kCapture,
+       {},
+       "",
+       "itemsort: invalid ITEMSORT_THREADS value '0'\n",
+       2,
+       "0"},
   };
   for (const StreamCase& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions options;
     options.input = c.input;
     options.output = c.output;
+    if (c.threads) options.env = {{"ITEMSORT_THREADS", c.threads}};
     const auto r = RunBinary(kBinary, c.args, c.in, options);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -177,7 +300,11 @@ TEST(CliTest, BrokenPipeEndsQuietly) {
   const std::string input = ManyLines(400'000);
   for (bool ignore : {false, true}) {
     SCOPED_TRACE(ignore ? "SIGPIPE ignored" : "SIGPIPE default");
-    const auto r = testing::RunIntoShortPipe(kBinary, {}, input, 100, ignore);
+    RunOptions options;
+    options.output = Output::kPipe;
+    options.output_limit = 100;
+    options.ignore_sigpipe = ignore;
+    const auto r = RunBinary(kBinary, {}, input, options);
     EXPECT_EQ(r.out.size(), 100u);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, ignore ? 0 : 128 + 13);
@@ -247,8 +374,8 @@ TEST(CliTest, TenMillionEmptyLines) {
 }
 
 // Bytes of every value, NUL and those above 127 included, are no trouble: status 0, one
-// output line per input line, only the tool's own characters in the output, and under -c
-// the same output as the plain filter's.
+// output line per input line, only the tool's own characters in the output, the model's
+// output, and under -c the same output as the plain filter's.
 TEST(CliTest, RandomBinaryBytes) {
   std::mt19937 rng(5);
   // Uniform bytes, and bytes weighted towards what the parser acts on.
@@ -269,7 +396,7 @@ TEST(CliTest, RandomBinaryBytes) {
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(static_cast<std::size_t>(std::count(all.out.begin(), all.out.end(), '\n')), lines);
     EXPECT_EQ(all.out.find_first_not_of("0123456789- \n"), std::string::npos);
-    EXPECT_EQ(all.out, RunBinary(kReference, {}, *input).out);
+    EXPECT_TRUE(all.out == simple::SortItemSets(*input, false)) << "differs from the model";
 
     const auto kept = RunBinary(kBinary, {"-c"}, *input);
     EXPECT_EQ(kept.err, "");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "contain.h"
+#include "data_dirs.h"
 #include "read_file.h"
 #include "run.h"
 
@@ -19,12 +19,6 @@ namespace itemsort {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The shared data folder beside the checkout, or where ITEMSORT_DATA_DIR says.
-fs::path SharedDataDir() {
-  if (const char* dir = std::getenv("ITEMSORT_DATA_DIR")) return dir;
-  return ITEMSORT_DEFAULT_DATA_DIR;
-}
 
 // The item sets of a text as a set of sorted item lists.
 std::set<std::vector<long>> SetsOf(const std::string& text) {
@@ -62,12 +56,14 @@ int CheckPairs(const fs::path& mined) {
 }
 
 TEST(RealDataTest, MaximalOfFrequentIsPublishedMaximal) {
-  EXPECT_GE(CheckPairs(fs::path(ITEMSORT_TEST_DATA_DIR) / "mined"), 4);
+  EXPECT_GE(CheckPairs(testing::BundledDataDir() / "mined"), 4);
 }
 
 TEST(RealDataTest, LargerSharedPairs) {
-  const fs::path mined = SharedDataDir() / "mined";
-  if (!fs::is_directory(mined)) GTEST_SKIP() << "no shared data at " << mined;
+  const fs::path mined = testing::SharedDataDir() / "mined";
+  if (!fs::is_directory(mined))
+    GTEST_SKIP() << "no shared data at " << mined
+                 << " (set ITEMSORT_DATA_DIR to a folder with mined/)";
   if (CheckPairs(mined) == 0)
     GTEST_SKIP() << "no pairs of frequent and maximal item sets in " << mined;
 }

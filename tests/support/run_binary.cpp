@@ -1,15 +1,23 @@
+// Runs a built binary in a child process with files, pipes or nothing as its standard streams.
 #include "run_binary.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include "read_file.h"
 
@@ -52,6 +60,64 @@ void Place(int fd, int target) {
   }
 }
 
+void SetNonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+struct Pipe {
+  int read = -1, write = -1;
+  explicit Pipe(bool wanted) {
+    int fds[2];
+    if (wanted && ::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    if (wanted) read = fds[0], write = fds[1];
+  }
+};
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// The test's side of the pipes: writes `text` into `to_child` and reads `from_child`
+// until each is done, `chunk` bytes a call, pausing after each call. Both ends are
+// non-blocking here, so neither direction waits on the other.
+std::string Exchange(int to_child, int from_child, std::string_view text,
+                     const RunOptions& options) {
+  std::string out;
+  const std::size_t chunk = std::max<std::size_t>(options.pipe_chunk, 1);
+  if (to_child >= 0 && text.empty()) CloseFd(to_child);
+  if (to_child >= 0) SetNonblocking(to_child);
+  if (from_child >= 0) SetNonblocking(from_child);
+  const auto pause = [&] {
+    if (options.pipe_pause_us > 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(options.pipe_pause_us));
+  };
+  while (to_child >= 0 || from_child >= 0) {
+    pollfd fds[2] = {{to_child, POLLOUT, 0}, {from_child, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    if (fds[0].revents != 0) {
+      const ssize_t put = ::write(to_child, text.data(), std::min(chunk, text.size()));
+      if (put > 0) text.remove_prefix(static_cast<std::size_t>(put));
+      // Done, or the child has stopped reading (EPIPE): either way no more input.
+      if (text.empty() || (put < 0 && errno != EAGAIN && errno != EINTR)) CloseFd(to_child);
+      pause();
+    }
+    if (fds[1].revents != 0) {
+      const std::size_t want = std::min(chunk, options.output_limit - out.size());
+      const std::size_t had = out.size();
+      out.resize(had + want);
+      const ssize_t got = ::read(from_child, out.data() + had, want);
+      out.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR) ||
+          out.size() == options.output_limit)
+        CloseFd(from_child);  // the end, or the reader goes away as `head` does
+      pause();
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> TestWrapper() {
@@ -62,76 +128,59 @@ std::vector<std::string> TestWrapper() {
   return words;
 }
 
+bool RunsWrapped() { return !TestWrapper().empty(); }
+
 RunResult RunBinary(const std::string& binary, const std::vector<std::string>& args,
                     const std::string& stdin_text, const RunOptions& options) {
   const std::string in_path = TempPath("in"), out_path = TempPath("out"),
                     err_path = TempPath("err");
-  std::ofstream(in_path, std::ios::binary) << stdin_text;
+  if (options.input == Input::kText) std::ofstream(in_path, std::ios::binary) << stdin_text;
   const std::vector<std::string> wrapper = TestWrapper();
   std::vector<char*> argv = Argv(wrapper, binary, args);
+  Pipe in_pipe(options.input == Input::kPipe), out_pipe(options.output == Output::kPipe);
+  // A child that stops reading must not kill the test with SIGPIPE.
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &saved);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = options.input == Input::kText        ? ::open(in_path.c_str(), O_RDONLY)
+                   : options.input == Input::kPipe      ? in_pipe.read
                    : options.input == Input::kDirectory ? ::open("/", O_RDONLY | O_DIRECTORY)
                                                         : -1;
     const int out = options.output == Output::kCapture   ? ::open(out_path.c_str(), O_WRONLY)
+                    : options.output == Output::kPipe    ? out_pipe.write
                     : options.output == Output::kDevFull ? ::open("/dev/full", O_WRONLY)
                                                          : -1;
     const int err = ::open(err_path.c_str(), O_WRONLY);
+    CloseFd(in_pipe.write);
+    CloseFd(out_pipe.read);
     Place(in, STDIN_FILENO);
     Place(out, STDOUT_FILENO);
     Place(err, STDERR_FILENO);
-    if (options.ignore_sigpipe) ::signal(SIGPIPE, SIG_IGN);
+    if (options.nonblocking && options.input == Input::kPipe) SetNonblocking(STDIN_FILENO);
+    if (options.nonblocking && options.output == Output::kPipe) SetNonblocking(STDOUT_FILENO);
+    ::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     if (options.address_space_limit > 0) {
       const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
                          static_cast<rlim_t>(options.address_space_limit)};
       ::setrlimit(RLIMIT_AS, &limit);
     }
+    for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  CloseFd(in_pipe.read);
+  CloseFd(out_pipe.write);
+  const std::string piped = Exchange(in_pipe.write, out_pipe.read, stdin_text, options);
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
-  RunResult result{ReadFile(out_path), ReadFile(err_path), StatusOf(wstatus)};
+  ::sigaction(SIGPIPE, &saved, nullptr);
+  const std::string out = options.output == Output::kPipe ? piped : ReadFile(out_path);
+  RunResult result{out, ReadFile(err_path), StatusOf(wstatus)};
   std::remove(in_path.c_str());
   std::remove(out_path.c_str());
-  std::remove(err_path.c_str());
-  return result;
-}
-
-RunResult RunIntoShortPipe(const std::string& binary, const std::vector<std::string>& args,
-                           const std::string& stdin_text, std::size_t keep, bool ignore_sigpipe) {
-  const std::string in_path = TempPath("in"), err_path = TempPath("err");
-  std::ofstream(in_path, std::ios::binary) << stdin_text;
-  const std::vector<std::string> wrapper = TestWrapper();
-  std::vector<char*> argv = Argv(wrapper, binary, args);
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    Place(::open(in_path.c_str(), O_RDONLY), STDIN_FILENO);
-    Place(pipe_fds[1], STDOUT_FILENO);
-    Place(::open(err_path.c_str(), O_WRONLY), STDERR_FILENO);
-    ::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  std::string head(keep, '\0');
-  std::size_t got = 0;
-  while (got < keep) {
-    const ssize_t n = ::read(pipe_fds[0], head.data() + got, keep - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(pipe_fds[0]);  // the reader goes away, as `head` does
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  RunResult result{head.substr(0, got), ReadFile(err_path), StatusOf(wstatus)};
-  std::remove(in_path.c_str());
   std::remove(err_path.c_str());
   return result;
 }

@@ -1,0 +1,19 @@
+// Where the tests find real data: files bundled in the tree, and a larger shared folder.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace itemsort::testing {
+
+/// The data bundled with the tests (tests/data); always there.
+inline std::filesystem::path BundledDataDir() { return ITEMSORT_TEST_DATA_DIR; }
+
+/// The shared data folder: $ITEMSORT_DATA_DIR when set, else ../shared/data beside the
+/// checkout. It may be absent; tests that need it skip themselves then.
+inline std::filesystem::path SharedDataDir() {
+  if (const char* dir = std::getenv("ITEMSORT_DATA_DIR")) return dir;
+  return ITEMSORT_DEFAULT_DATA_DIR;
+}
+
+}  // namespace itemsort::testing
