@@ -2,7 +2,7 @@
 // and by the bit-by-bit model. After every operation the two must agree on the result, on
 // every storage bit, and on whether "mismatched bitmaps" was written.
 //
-// Input: three lengths (two bytes each, below kMaxBits), then operations of one opcode byte
+// Input: three lengths (two bytes each, up to kMaxBits), then operations of one opcode byte
 // and the operand bytes it takes; a missing byte reads as 0.
 #include <itemsort/Bitmap.h>
 
@@ -26,7 +26,8 @@ using itemsort::fuzz::Check;
 using itemsort::fuzz::Fail;
 using itemsort::model::BitmapModel;
 
-constexpr int kMaxBits = 300;
+// Past 2048 bits the longest bit sets reach the four-vector steps of the AVX-512 loops.
+constexpr int kMaxBits = 2600;
 constexpr int kSets = 3;
 
 /// The operation bytes, read front to back.

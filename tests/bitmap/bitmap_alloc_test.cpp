@@ -2,13 +2,13 @@
 // release the new object when its storage cannot be had. The array and object allocation
 // functions are replaced here to fail on request and to count what is live.
 #include <gtest/gtest.h>
+#include <itemsort/Bitmap.h>
 
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
-#include <itemsort/Bitmap.h>
 #include "bitmap_test_util.h"
 
 namespace {

@@ -11,10 +11,12 @@
 namespace itemsort::model {
 
 /// One bool per storage position, spare bits included; every operation walks the positions
-/// one at a time, exactly in the order the algorithms describe. No speed, no cleverness.
+/// one at a time, in ascending order, and forms its result in the plainest way. No speed, no
+/// cleverness.
 class BitmapModel {
  public:
-  /// The storage length as the rule states it: numBits * 0.125 in double, rounded up.
+  /// The storage length computed another way than the class does: numBits * 0.125 in
+  /// double, rounded up.
   static int StorageBytes(int numBits) {
     return static_cast<int>(std::ceil(static_cast<double>(numBits) * 0.125));
   }

@@ -1,16 +1,20 @@
 // Bitmap against the bit-by-bit model: every operation on many random bit sets of random
-// lengths, spare bits set among them, must give the model's results exactly.
+// lengths, spare bits set among them, must give the model's results exactly. CTest runs it
+// once for each version of the word loops (ITEMSORT_BITMAP_KERNELS).
 #include "bitmap_model.h"
 
 #include <gtest/gtest.h>
 #include <itemsort/Bitmap.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bitmap_test_util.h"
+#include "kernels.h"
 
 namespace itemsort {
 namespace {
@@ -81,6 +85,23 @@ void ExpectSameReadings(const Twin& a, const Twin& b) {
   bool matched = false;
   ExpectSame(*(a.fast | b.fast), BitmapModel::Unite(a.slow, b.slow, &matched));
   ExpectSame(*(b.fast & a.fast), BitmapModel::Intersect(b.slow, a.slow, &matched));
+}
+
+// The version that a run asks for is never exceeded, so each CTest run compares the version
+// it names (or a lower one, on a processor without it) with the model.
+TEST(BitmapKernels, RequestedVersionCapsTheChoice) {
+  constexpr std::string_view kBestFirst[] = {"avx512", "avx2", "popcnt", "portable"};
+  const char* requested = std::getenv("ITEMSORT_BITMAP_KERNELS");
+  const std::string_view active = kernels::ActiveVersion();
+  bool seenCap = requested == nullptr;
+  bool activeAllowed = false;
+  for (const std::string_view version : kBestFirst) {
+    seenCap = seenCap || version == requested;
+    activeAllowed = activeAllowed || (seenCap && version == active);
+  }
+  EXPECT_TRUE(activeAllowed) << "asked for " << (requested ? requested : "any") << ", got "
+                             << active;
+  ::testing::Test::RecordProperty("kernels", std::string(active));
 }
 
 TEST_F(BitmapModelTest, SingleBitSetOperations) {

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -65,6 +66,75 @@ TEST(BitmapStorage, LargestLengthReachesTheLastIntPosition) {
   EXPECT_EQ(bitmap.CountOnesAfter(kMax - 1), 1);
   EXPECT_EQ(bitmap.CountOnesAfter(kMax), 0);
   EXPECT_EQ(Bitmap::Jaccard(&bitmap, &bitmap), 1.0);
+}
+
+bool UnderSanitizers() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+  return __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+  return false;
+#endif
+}
+
+// Every storage bit of the largest bit set set: 2^31 of them, one more than an int holds,
+// and the measures' sums of two counts near 2^32. (256 MB, and 2^31 calls of SetBit.)
+TEST(BitmapStorage, CountsOfTheFullLargestBitSetNeedMoreThanAnInt) {
+  if (UnderSanitizers()) {
+    GTEST_SKIP() << "2^31 checked calls take minutes under the sanitizers";
+  }
+  constexpr int kMax = std::numeric_limits<int>::max();
+  Bitmap bitmap(kMax);
+  for (int pos = 0; pos < kMax; ++pos) {
+    bitmap.SetBit(pos, true);
+  }
+  EXPECT_EQ(bitmap.CountOnes(), kMax);
+  EXPECT_EQ(Bitmap::Jaccard(&bitmap, &bitmap), 1.0);
+  ExpectSameDouble(kNaN, Bitmap::Correlation(&bitmap, &bitmap));  // no clear position
+  bitmap.SetBit(kMax, true);                                      // the spare bit
+  EXPECT_EQ(bitmap.CountOnes(), std::int64_t{1} << 31);
+  EXPECT_EQ(bitmap.CountOnesAfter(-1), std::int64_t{1} << 31);
+  EXPECT_EQ(bitmap.CountOnesAfter(kMax - 1), 1);
+  EXPECT_EQ(bitmap.LastOne(), kMax);
+}
+
+// A length that reaches every part of the word loops: steps of four 64-byte vectors, single
+// vectors, single words and a partial word. A bit at any position must be seen by every
+// operation, whichever part of its loop reads it.
+TEST(BitmapLong, EveryPositionIsSeenByEveryLoop) {
+  const int numBits = 4 * 512 + 2 * 256 + 3 * 64 + 13;
+  Bitmap full(numBits);
+  for (int pos = 0; pos < numBits; ++pos) {
+    full.SetBit(pos, true);
+  }
+  const Bitmap none(numBits);
+  const double cosineOfOne = 1 / std::sqrt(static_cast<double>(numBits));
+  for (int pos = 0; pos < numBits; ++pos) {
+    SCOPED_TRACE(pos);
+    Bitmap one(numBits);
+    one.SetBit(pos, true);
+    Bitmap hole = full;
+    hole.SetBit(pos, false);
+    ASSERT_EQ(one.CountOnes(), 1);
+    ASSERT_EQ(one.CountOnesAfter(pos - 1), 1);
+    ASSERT_EQ(one.CountOnesAfter(pos), 0);
+    ASSERT_EQ(hole.CountOnes(), numBits - 1);
+    ASSERT_TRUE(one.ContainedIn(&full));
+    ASSERT_FALSE(one.ContainedIn(&hole));
+    ASSERT_FALSE(full.ContainedIn(&hole));
+    ASSERT_EQ(Bitmap::Jaccard(&one, &hole), 0.0);
+    ASSERT_EQ(Bitmap::Cosine(&one, &full), cosineOfOne);
+    ASSERT_FALSE(one == none);
+    ASSERT_TRUE(*(one | hole) == full);
+    ASSERT_TRUE(*(one & hole) == none);
+    Bitmap united = hole;
+    united |= one;
+    ASSERT_TRUE(united == full);
+    Bitmap common = full;
+    common &= one;
+    ASSERT_TRUE(common == one);
+  }
 }
 
 TEST(BitmapStorage, DefaultConstructedActsAsLengthZero) {
