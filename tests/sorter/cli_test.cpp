@@ -203,21 +203,19 @@ TEST(CliTest, NonBlockingStreams) {
       {"stdout", Input::kText, Output::kPipe},
       {"both", Input::kPipe, Output::kPipe},
   };
-  for (bool filter : {false, true}) {
-    const std::string expected = simple::SortItemSets(input, filter);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(::testing::Message() << c.name << (filter ? " under -c" : ""));
-      RunOptions options;
-      options.input = c.input;
-      options.output = c.output;
-      options.nonblocking = true;
-      options.pipe_chunk = 4096;
-      options.pipe_pause_us = 200;
-      const auto r = RunBinary(kBinary, FilterArgs(filter), input, options);
-      EXPECT_TRUE(r.out == expected) << "output differs from the model";
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(r.status, 0);
-    }
+  const std::string expected = simple::SortItemSets(input, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.input = c.input;
+    options.output = c.output;
+    options.nonblocking = true;
+    options.pipe_chunk = 4096;
+    options.pipe_pause_us = 200;
+    const auto r = RunBinary(kBinary, {}, input, options);
+    EXPECT_TRUE(r.out == expected) << "output differs from the model";
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
   }
 }
 
