@@ -68,16 +68,18 @@ std::string MixedInput(int lines) {
   return text;
 }
 
-// A few hundred thousand lines, so that every stage has enough to split between threads.
+// 300,000 lines (8 MB) cut the reading, the ordering and the writing into many pieces, and
+// 1,000 lines stay on one thread whatever the count; under a wrapper (valgrind) 40,000 lines
+// (1 MB) still cut the reading and the ordering.
 TEST(CliThreadsTest, GeneratedInputs) {
-  const bool wrapped = testing::RunsWrapped();  // under valgrind, a small input only
-  for (const int lines : wrapped ? std::vector<int>{20'000} : std::vector<int>{1'000, 300'000}) {
+  const bool wrapped = testing::RunsWrapped();
+  for (const int lines : wrapped ? std::vector<int>{40'000} : std::vector<int>{1'000, 300'000}) {
     SCOPED_TRACE(::testing::Message() << lines << " lines");
     ExpectSameOnAnyThreads(MixedInput(lines));
   }
 }
 
-// Every file of a folder with the given extension; none when the folder is absent.
+// The *.dat files of a folder; none when the folder is absent.
 std::vector<fs::path> DataFiles(const fs::path& dir) {
   std::vector<fs::path> files;
   if (!fs::is_directory(dir)) return files;
