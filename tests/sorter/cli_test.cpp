@@ -35,8 +35,6 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-bool Wrapped() { return testing::RunsWrapped(); }
-
 std::vector<std::string> FilterArgs(bool filter) {
   return filter ? std::vector<std::string>{"-c"} : std::vector<std::string>{};
 }
@@ -151,7 +149,7 @@ TEST(CliTest, LinesCutByPipeWrites) {
   input += "\n5 4\n\n3";
   RunOptions options;
   options.input = Input::kPipe;
-  options.pipe_chunk = 4093;  // prime, so the cuts fall at every offset of a line
+  options.pipe_chunk = 4093;  // odd, so the cuts wander through the lines
   for (bool filter : {false, true}) {
     SCOPED_TRACE(filter ? "-c" : "no filter");
     const auto r = RunBinary(kBinary, FilterArgs(filter), input, options);
@@ -312,7 +310,7 @@ TEST(CliTest, BrokenPipeEndsQuietly) {
 // A run over text too large for the address space allowed must end with the one-line
 // report and status 2, having written nothing: no abort, no partial output.
 TEST(CliTest, OutOfMemoryIsReported) {
-  if (kSanitized || Wrapped())
+  if (kSanitized || testing::RunsWrapped())
     GTEST_SKIP() << "no address-space limit under sanitizers or a wrapper";
   // About 100 MB of text; its items alone take more than the 48 MB allowed.
   std::string input;
@@ -333,7 +331,7 @@ TEST(CliTest, OutOfMemoryIsReported) {
 // One line of 100 MB, between two short ones: read whole, sorted and printed whole, and
 // under -c it drops a later set that it contains.
 TEST(CliTest, HundredMegabyteLine) {
-  if (Wrapped()) GTEST_SKIP() << "too slow under a wrapper";
+  if (testing::RunsWrapped()) GTEST_SKIP() << "too slow under a wrapper";
   constexpr int kFirst = 10'000'000, kCount = 11'200'000;  // 9 bytes an item
   std::string line, expected;
   line.reserve(std::size_t{9} * kCount);
@@ -351,7 +349,7 @@ TEST(CliTest, HundredMegabyteLine) {
 // Ten million empty sets: all kept and printed without -c; with -c only the non-empty set
 // survives, or one empty line when nothing else is there.
 TEST(CliTest, TenMillionEmptyLines) {
-  if (Wrapped()) GTEST_SKIP() << "too slow under a wrapper";
+  if (testing::RunsWrapped()) GTEST_SKIP() << "too slow under a wrapper";
   const std::string empty(10'000'000, '\n');
   struct Run {
     std::vector<std::string> args;
