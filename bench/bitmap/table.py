@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs bitmap_bench with interleaved repetitions and prints the Markdown table of
 docs/bitmap.md: Bitmap's median time per operation and length, and how many times faster it
-is than boost::dynamic_bitset and CRoaring at the matching operation (above 1: Bitmap wins).
+is than boost::dynamic_bitset ("b") and CRoaring ("r") at the matching operation (above 1:
+Bitmap wins).
 
 Usage: bench/bitmap/table.py BUILD_DIR [REPETITIONS]   (a Release build with the benchmarks)
 """
@@ -28,6 +29,10 @@ OPS = [
     ("Jaccard", "AndCount_Boost", "Jaccard_Roaring"),
 ]
 NAMES = {"OrAssign": "`|=`", "AndAssign": "`&=`", "Or": "`|`", "And": "`&`", "Equal": "`==`"}
+
+
+def duration(ns):
+    return f"{ns:.3g} ns" if ns < 1000 else f"{ns / 1000:.3g} µs"
 
 
 def main():
@@ -63,11 +68,11 @@ def main():
             if ours is None:
                 cells.append("")
                 continue
-            cell = f"{ours:.3g} ns"
+            cell = duration(ours)
             if boost and f"{boost}/{size}" in median:
-                cell += f", {median[f'{boost}/{size}'] / ours:.2f}x boost"
+                cell += f", {median[f'{boost}/{size}'] / ours:.2f}x b"
             if roaring and f"{roaring}/{size}" in median:
-                cell += f", {median[f'{roaring}/{size}'] / ours:.2f}x roaring"
+                cell += f", {median[f'{roaring}/{size}'] / ours:.2f}x r"
             cells.append(cell)
         print(f"| {NAMES.get(op, op)} | " + " | ".join(cells) + " |")
     print()

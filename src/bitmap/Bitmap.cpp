@@ -88,20 +88,13 @@ bool AnySetOutside(const char* a, const char* b, int numBits) noexcept {
   return (x & ~y & words::LowBits(rest)) != 0;
 }
 
-/// dst[k] = a[k] | b[k] (kUnite) or a[k] & b[k] for the n bytes, whole words first; dst may
-/// be a.
+/// dst[k] = a[k] | b[k] (kUnite) or a[k] & b[k] for the n bytes; dst may be a.
 template <bool kUnite>
 void Combine(char* dst, const char* a, const char* b, std::size_t n) noexcept {
-  const std::size_t fullWords = n / kWordBytes;
   if (kUnite) {
-    kernels::Active().orWords(dst, a, b, fullWords);
+    kernels::Active().orBytes(dst, a, b, n);
   } else {
-    kernels::Active().andWords(dst, a, b, fullWords);
-  }
-  for (std::size_t i = fullWords * kWordBytes; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    dst[i] = static_cast<char>(kUnite ? x | y : x & y);
+    kernels::Active().andBytes(dst, a, b, n);
   }
 }
 

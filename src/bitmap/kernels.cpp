@@ -24,14 +24,20 @@ using words::Word;
 // The portable loops over words [from, words). Always inlined, so that each targeted version
 // below gets a copy of its own, built for its instruction set (popcnt in particular).
 
+/// Bytes [from, n), `from` a multiple of 8: whole words, then single bytes.
 template <bool kUnite>
 [[gnu::always_inline]] inline void CombineFrom(char* dst, const char* a, const char* b,
-                                               std::size_t from, std::size_t words) noexcept {
-  for (std::size_t w = from; w < words; ++w) {
-    const std::size_t at = w * kWordBytes;
-    const Word x = words::Load(a + at);
-    const Word y = words::Load(b + at);
-    words::Store(dst + at, kUnite ? x | y : x & y);
+                                               std::size_t from, std::size_t n) noexcept {
+  std::size_t i = from;
+  for (; i + kWordBytes <= n; i += kWordBytes) {
+    const Word x = words::Load(a + i);
+    const Word y = words::Load(b + i);
+    words::Store(dst + i, kUnite ? x | y : x & y);
+  }
+  for (; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    dst[i] = static_cast<char>(kUnite ? x | y : x & y);
   }
 }
 
@@ -86,8 +92,8 @@ template <bool kUnite>
 }
 
 // The same loops as plain functions, for a given instruction set: ITEMSORT_PORTABLE_TABLE(
-// name, attributes) defines name##Or ... and the table k##name.
-#define ITEMSORT_PORTABLE_TABLE(name, attributes)                                                \
+// name, label, attributes) defines name##Or ... and the table k##name, named label.
+#define ITEMSORT_PORTABLE_TABLE(name, label, attributes)                                         \
   attributes void name##Or(char* dst, const char* a, const char* b, std::size_t n) noexcept {    \
     CombineFrom<true>(dst, a, b, 0, n);                                                          \
   }                                                                                              \
@@ -103,14 +109,14 @@ template <bool kUnite>
   attributes bool name##AnyOutside(const char* a, const char* b, std::size_t n) noexcept {       \
     return AnyOutsideFrom(a, b, 0, n);                                                           \
   }                                                                                              \
-  constexpr Table k##name{#name,        &name##Or,         &name##And,                           \
+  constexpr Table k##name{label,        &name##Or,         &name##And,                           \
                           &name##Count, &name##CountPairs, &name##AnyOutside};
 
-ITEMSORT_PORTABLE_TABLE(Portable, )
+ITEMSORT_PORTABLE_TABLE(Portable, "portable", )
 
 #ifdef ITEMSORT_X86_KERNELS
 // Without popcnt (the x86-64 baseline) std::popcount is a library call several times slower.
-ITEMSORT_PORTABLE_TABLE(Popcnt, __attribute__((target("popcnt"))))
+ITEMSORT_PORTABLE_TABLE(Popcnt, "popcnt", __attribute__((target("popcnt"))))
 
 #define ITEMSORT_AVX2 __attribute__((target("avx2,popcnt")))
 #define ITEMSORT_AVX512 __attribute__((target("avx512f,avx512bw,avx512vpopcntdq,avx2,popcnt")))
@@ -119,9 +125,8 @@ ITEMSORT_PORTABLE_TABLE(Popcnt, __attribute__((target("popcnt"))))
 // through the portable loops.
 
 template <bool kUnite>
-ITEMSORT_AVX2 void Combine256(char* dst, const char* a, const char* b, std::size_t words) noexcept {
+ITEMSORT_AVX2 void Combine256(char* dst, const char* a, const char* b, std::size_t n) noexcept {
   constexpr std::size_t kStep = 4 * sizeof(__m256i);
-  const std::size_t n = words * kWordBytes;
   std::size_t i = 0;
   for (; i + kStep <= n; i += kStep) {
     for (std::size_t k = i; k < i + kStep; k += sizeof(__m256i)) {
@@ -137,7 +142,7 @@ ITEMSORT_AVX2 void Combine256(char* dst, const char* a, const char* b, std::size
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                         kUnite ? _mm256_or_si256(x, y) : _mm256_and_si256(x, y));
   }
-  CombineFrom<kUnite>(dst, a, b, i / kWordBytes, words);
+  CombineFrom<kUnite>(dst, a, b, i, n);
 }
 
 ITEMSORT_AVX2 void Avx2Or(char* dst, const char* a, const char* b, std::size_t n) noexcept {
@@ -249,10 +254,8 @@ constexpr Table kAvx2{"avx2", &Avx2Or, &Avx2And, &Avx2Count, &Avx2CountPairs, &A
 ITEMSORT_AVX512 inline __m512i Load512(const char* p) noexcept { return _mm512_loadu_si512(p); }
 
 template <bool kUnite>
-ITEMSORT_AVX512 void Combine512(char* dst, const char* a, const char* b,
-                                std::size_t words) noexcept {
+ITEMSORT_AVX512 void Combine512(char* dst, const char* a, const char* b, std::size_t n) noexcept {
   constexpr std::size_t kStep = 4 * sizeof(__m512i);
-  const std::size_t n = words * kWordBytes;
   std::size_t i = 0;
   for (; i + kStep <= n; i += kStep) {
     for (std::size_t k = i; k < i + kStep; k += sizeof(__m512i)) {
@@ -266,7 +269,13 @@ ITEMSORT_AVX512 void Combine512(char* dst, const char* a, const char* b,
     const __m512i y = Load512(b + i);
     _mm512_storeu_si512(dst + i, kUnite ? _mm512_or_si512(x, y) : _mm512_and_si512(x, y));
   }
-  CombineFrom<kUnite>(dst, a, b, i / kWordBytes, words);
+  // The last bytes by one masked load, operation and store: masked-off bytes are not read.
+  if (i < n) {
+    const __mmask64 rest = _cvtu64_mask64(~std::uint64_t{0} >> (64 - (n - i)));
+    const __m512i x = _mm512_maskz_loadu_epi8(rest, a + i);
+    const __m512i y = _mm512_maskz_loadu_epi8(rest, b + i);
+    _mm512_mask_storeu_epi8(dst + i, rest, kUnite ? _mm512_or_si512(x, y) : _mm512_and_si512(x, y));
+  }
 }
 
 ITEMSORT_AVX512 void Avx512Or(char* dst, const char* a, const char* b, std::size_t n) noexcept {
@@ -399,10 +408,10 @@ const Table& Resolve() noexcept {
 }
 
 void ResolveOr(char* dst, const char* a, const char* b, std::size_t n) noexcept {
-  Resolve().orWords(dst, a, b, n);
+  Resolve().orBytes(dst, a, b, n);
 }
 void ResolveAnd(char* dst, const char* a, const char* b, std::size_t n) noexcept {
-  Resolve().andWords(dst, a, b, n);
+  Resolve().andBytes(dst, a, b, n);
 }
 std::uint64_t ResolveCount(const char* p, std::size_t n) noexcept { return Resolve().count(p, n); }
 PairTotals ResolveCountPairs(const char* a, const char* b, std::size_t n) noexcept {

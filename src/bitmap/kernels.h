@@ -14,16 +14,16 @@ struct PairTotals {
   std::uint64_t inB = 0;   ///< set in b
 };
 
-/// One version of every loop. Each reads (and orWords / andWords write) the first `words`
-/// 64-bit words, 8 * words bytes, of its operands, a word's bit j being bit j % 8 of its byte
-/// j / 8 (see words.h). No alignment is needed. dst may be a, but must not overlap a or b
-/// otherwise.
+/// One version of every loop. orBytes and andBytes work on the first n bytes of their
+/// operands; the others read the first `words` 64-bit words, 8 * words bytes, a word's bit j
+/// being bit j % 8 of its byte j / 8 (see words.h). No alignment is needed. dst may be a, but
+/// must not overlap a or b otherwise.
 struct Table {
   const char* name;  ///< "avx512", "avx2", "popcnt" or "portable"
-  /// dst = a | b, word by word.
-  void (*orWords)(char* dst, const char* a, const char* b, std::size_t words) noexcept;
-  /// dst = a & b, word by word.
-  void (*andWords)(char* dst, const char* a, const char* b, std::size_t words) noexcept;
+  /// dst = a | b, byte by byte.
+  void (*orBytes)(char* dst, const char* a, const char* b, std::size_t n) noexcept;
+  /// dst = a & b, byte by byte.
+  void (*andBytes)(char* dst, const char* a, const char* b, std::size_t n) noexcept;
   /// The number of set bits.
   std::uint64_t (*count)(const char* p, std::size_t words) noexcept;
   /// The set bits of a & b, of a and of b.
