@@ -1,35 +1,39 @@
-// The fast containment filter: sets of one size looked up together, largest sizes first.
+// The fast containment filter: every set looked up at once, grouped by its rarest item.
 //
 // In the tool's order a set is dropped exactly when some earlier set holds all
-// of its distinct items; earlier sets are never smaller, and containment is
-// transitive, so only kept sets need to be searched. Two facts shape the work:
-// a set without repeated items can only be held by a larger set or by an
-// identical one (which stands right before it), and an empty set is held by
-// any set at all. So the sets of one size without repeats depend only on the
-// kept sets of greater sizes: they are looked up together, grouped by their
-// rarest item so that each list of holders is passed once per group, and in
-// parallel. Sets with repeats may be held by kept sets of their own size
-// (5 6 6 holds 5 5 6), so they are looked up one by one in table order, each
-// against every set kept before it.
+// of its distinct items: earlier sets are never smaller, and containment is
+// transitive, so a dropped container's own container would do as well. Hence
+// whether a set is dropped depends on the sets before it, not on which of
+// them are kept, and all lookups are independent of each other. Two facts
+// bound them: a set without repeated items can only be held by a larger set
+// or by an identical one (which stands right before it), so it is looked up
+// among the sets of greater size; a set with repeats (5 5 6, held by 5 6 6)
+// among all sets before it. An empty set is held by whatever precedes it.
+//
+// Each lookup is filed under its rarest item (the one fewest sets hold). The
+// sets holding an item are then passed once for all lookups filed under it,
+// on as many threads as there are items to share out.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
-#include <optional>
 #include <random>
 
 #include "contain.h"
 #include "containment_lookup.h"
+#include "holder_lists.h"
 #include "item_ranks.h"
-#include "kept_index.h"
+#include "ranked_sets.h"
 #include "threads.h"
 
 namespace itemsort {
 namespace {
 
-// Lookups per batch: enough that many share their rarest item, few enough that
-// the batch stays small beside the table.
-constexpr std::size_t kFewestPerBatch = std::size_t{1} << 16;
-constexpr std::size_t kGrain = 4096;  // lookups per parallel piece at least, by default
+constexpr std::size_t kGrain = std::size_t{1} << 14;  // sets per parallel piece at least
+// Flags of sets still to be looked up: among larger sets, or among all before.
+constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
+// Holder-list entries built at once at least.
+constexpr std::uint64_t kFewestListEntries = std::uint64_t{1} << 23;
 
 std::uint64_t RunSeed() {
   std::uint64_t seed =
@@ -43,148 +47,152 @@ std::uint64_t RunSeed() {
   return seed;
 }
 
-bool HasRepeats(ItemSpan set) noexcept {
-  return std::adjacent_find(set.begin(), set.end()) != set.end();
+// Adds one to a counter that other threads may add to as well.
+template <class T>
+T Take(T& counter, bool shared) noexcept {
+  if (!shared) return counter++;
+  return std::atomic_ref<T>(counter).fetch_add(1, std::memory_order_relaxed);
 }
 
 class Filter {
  public:
   Filter(const ItemTable& sets, unsigned threads, std::size_t grain)
-      : sets_(sets), threads_(threads), grain_(grain), keep_(sets.size(), 0), seed_(RunSeed()) {}
+      : sets_(sets), threads_(threads), grain_(grain), keep_(sets.size(), 1), seed_(RunSeed()) {}
 
   KeepFlags Run();
 
  private:
+  // Runs task(p, bound) for every position p, in pieces, where bound is the
+  // first position that cannot hold the set at p.
+  template <class Task>
+  void ForEachLookup(Task&& task) const;
+  template <class R>
+  void LookUpAll(const ItemRanks& ranks);
   bool SameAsBefore(std::size_t p) const {
+    if (p == 0) return false;
     const ItemSpan a = sets_[p], b = sets_[p - 1];
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
-  void CatchUp();
-  void LookUpSizeClass(std::size_t begin, std::size_t end);
-  void LookUpBatch(std::size_t begin, std::size_t end, SetId bound);
-  bool HeldWithRepeats(std::uint32_t position);
+  std::size_t Pieces() const { return PiecesFor(threads_, sets_.size(), grain_); }
 
   const ItemTable& sets_;
   const unsigned threads_;
   const std::size_t grain_;
   KeepFlags keep_;
   const std::uint64_t seed_;
-  std::vector<std::uint32_t> kept_;  // positions of the kept sets, in order
-  // Built when the first lookup needs them: inputs whose sets all have one
-  // size and no repeats never build them at all.
-  std::optional<ItemRanks> ranks_;
-  std::optional<KeptIndex> index_;
-  std::vector<Rank> scratch_;
+  std::vector<std::uint32_t> class_begin_;  // first position of each size class
 };
 
-// Brings the index up to every kept set.
-void Filter::CatchUp() {
-  if (!index_) {
-    ranks_.emplace(sets_, seed_);
-    index_.emplace(*ranks_, sets_.size(), SignatureBits(seed_ >> 7 ^ seed_ << 13));
-  }
-  for (std::size_t id = index_->size(); id < kept_.size(); ++id) {
-    DistinctRanks(sets_[kept_[id]], *ranks_, scratch_);
-    index_->Add(kept_[id], scratch_);
-  }
-}
-
-// Flags the sets of [begin, end) without repeats: kept (1) unless a kept set
-// with id below `bound` holds them. Repeats and twins are left for later.
-void Filter::LookUpBatch(std::size_t begin, std::size_t end, SetId bound) {
-  const std::size_t count = end - begin;
-  const std::size_t pieces = PiecesFor(threads_, count, grain_);
-  std::vector<Lookup> found(count);
-  std::vector<std::size_t> filled(pieces, 0);
-  const auto piece_begin = [&](std::size_t k) { return begin + count * k / pieces; };
-  // Each piece describes its sets into its own stretch of `found`.
+template <class Task>
+void Filter::ForEachLookup(Task&& task) const {
+  const std::size_t n = sets_.size(), pieces = Pieces();
   ParallelTasks(threads_, pieces, [&](std::size_t k) {
-    Lookup* out = found.data() + (piece_begin(k) - begin);
-    for (std::size_t p = piece_begin(k); p < piece_begin(k + 1); ++p) {
-      if (SameAsBefore(p) || HasRepeats(sets_[p])) continue;
-      keep_[p] = 1;
-      const auto lookup = Describe(sets_, static_cast<std::uint32_t>(p), *ranks_, index_->bits());
-      if (lookup) *out++ = *lookup;
-    }
-    filled[k] = static_cast<std::size_t>(out - (found.data() + (piece_begin(k) - begin)));
-  });
-  std::size_t total = 0;
-  for (std::size_t k = 0; k < pieces; ++k) {
-    const std::size_t from = piece_begin(k) - begin;
-    std::copy_n(found.begin() + static_cast<std::ptrdiff_t>(from), filled[k],
-                found.begin() + static_cast<std::ptrdiff_t>(total));
-    total += filled[k];
-  }
-  found.resize(total);
-  std::sort(found.begin(), found.end(), [](const Lookup& a, const Lookup& b) {
-    return a.lead != b.lead ? a.lead < b.lead : a.position < b.position;
-  });
-  // Groups of one lead, cut into pieces at group boundaries.
-  const std::size_t parts = PiecesFor(threads_, total, grain_);
-  ParallelTasks(threads_, parts, [&](std::size_t k) {
-    auto first = found.begin() + static_cast<std::ptrdiff_t>(total * k / parts);
-    auto last = found.begin() + static_cast<std::ptrdiff_t>(total * (k + 1) / parts);
-    const auto same_lead = [](const Lookup& a, const Lookup& b) { return a.lead == b.lead; };
-    // A piece owns the groups that begin in it.
-    while (first != found.begin() && first != last && same_lead(first[-1], first[0])) ++first;
-    while (last != found.end() && last != found.begin() && same_lead(last[-1], last[0])) ++last;
-    while (first != last) {
-      auto stop = first + 1;
-      while (stop != last && stop->lead == first->lead) ++stop;
-      const std::span<Lookup> group(&*first, static_cast<std::size_t>(stop - first));
-      const std::size_t held = MoveHeldFirst(*index_, sets_, bound, group);
-      for (std::size_t q = 0; q < held; ++q) keep_[group[q].position] = 0;
-      first = stop;
+    const std::size_t first = n * k / pieces, last = n * (k + 1) / pieces;
+    auto c = std::upper_bound(class_begin_.begin(), class_begin_.end(), first) - 1;
+    for (std::size_t p = first; p < last; ++p) {
+      if (c + 1 != class_begin_.end() && c[1] == p) ++c;
+      if (keep_[p] == kLookUp)
+        task(p, *c);
+      else if (keep_[p] == kLookUpRepeats)
+        task(p, static_cast<std::uint32_t>(p));
     }
   });
-}
-
-bool Filter::HeldWithRepeats(std::uint32_t position) {
-  if (kept_.empty()) return false;
-  CatchUp();
-  auto lookup = Describe(sets_, position, *ranks_, index_->bits());
-  return lookup && MoveHeldFirst(*index_, sets_, index_->size(), {&*lookup, 1}) == 1;
-}
-
-void Filter::LookUpSizeClass(std::size_t begin, std::size_t end) {
-  // The first set of a class is never a twin; marking it lets the others
-  // compare with their predecessor without a special case.
-  if (!kept_.empty()) {
-    CatchUp();
-    const SetId bound = index_->size();
-    for (std::size_t b = begin; b < end;) {
-      const std::size_t e = std::min(end, b + std::max(kFewestPerBatch, sets_.size() / 16));
-      LookUpBatch(b, e, bound);
-      b = e;
-    }
-  } else {
-    for (std::size_t p = begin; p < end; ++p) {
-      keep_[p] = !SameAsBefore(p) && !HasRepeats(sets_[p]);
-    }
-  }
-  for (std::size_t p = begin; p < end; ++p) {
-    if (SameAsBefore(p)) continue;
-    if (HasRepeats(sets_[p])) keep_[p] = !HeldWithRepeats(static_cast<std::uint32_t>(p));
-    if (keep_[p]) kept_.push_back(static_cast<std::uint32_t>(p));
-  }
 }
 
 KeepFlags Filter::Run() {
   const std::size_t n = sets_.size();
   if (n == 0) return std::move(keep_);
-  kept_.reserve(n);  // address space only, until sets are kept
-  keep_[0] = 1;      // nothing precedes the first set
-  kept_.push_back(0);
-  std::size_t begin = 1;
-  while (begin < n) {
-    const std::size_t size = sets_[begin].size();
-    if (size == 0) break;  // empty sets come last, all held by the first set
-    std::size_t end = begin + 1;
-    while (end < n && sets_[end].size() == size) ++end;
-    LookUpSizeClass(begin, end);
-    begin = end;
+  for (std::size_t p = 0; p < n; ++p) {
+    if (p == 0 || sets_[p].size() != sets_[p - 1].size()) {
+      class_begin_.push_back(static_cast<std::uint32_t>(p));
+    }
+  }
+  // What needs no lookup: empty sets, twins, and sets with nothing before
+  // them that could hold them.
+  std::atomic<bool> any{false};
+  ParallelTasks(threads_, Pieces(), [&](std::size_t k) {
+    const std::size_t pieces = Pieces();
+    for (std::size_t p = n * k / pieces; p < n * (k + 1) / pieces; ++p) {
+      const ItemSpan set = sets_[p];
+      if (set.empty() || SameAsBefore(p)) {
+        keep_[p] = p == 0;
+      } else if (std::adjacent_find(set.begin(), set.end()) != set.end()) {
+        if (p > 0) keep_[p] = kLookUpRepeats;
+      } else if (set.size() < sets_[0].size()) {
+        keep_[p] = kLookUp;
+      }
+      if (keep_[p] > 1) any.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (!any) return std::move(keep_);
+  const ItemRanks ranks(sets_, seed_);
+  if (ranks.size() <= std::numeric_limits<std::uint16_t>::max() + std::size_t{1}) {
+    LookUpAll<std::uint16_t>(ranks);
+  } else {
+    LookUpAll<std::uint32_t>(ranks);
   }
   return std::move(keep_);
+}
+
+template <class R>
+void Filter::LookUpAll(const ItemRanks& ranks) {
+  const RankedSets<R> ranked(sets_, ranks, threads_, grain_);
+  const bool shared = Pieces() > 1;
+  // Sets with an item of their own are kept, sets of one distinct item are
+  // settled by its first holder, and the others are counted under their lead.
+  std::vector<std::uint64_t> start(ranks.size() + 1, 0);
+  ForEachLookup([&](std::size_t p, std::uint32_t bound) {
+    const std::span<const R> set = ranked[p];
+    if (ranked.HasLoneItem(p)) {
+      keep_[p] = 1;
+    } else if (set.size() == 1) {
+      keep_[p] = ranks.FirstHolder(set[0]) >= bound;
+    } else {
+      Take(start[set[0] + 1], shared);
+    }
+  });
+  std::vector<std::uint8_t> wanted(ranks.size());
+  std::uint64_t entries = 0;  // in the holder lists of all wanted ranks
+  for (Rank r = 0; r < ranks.size(); ++r) {
+    wanted[r] = start[r + 1] != 0;
+    if (wanted[r]) entries += ranks.Holders(r);
+    start[r + 1] += start[r];
+  }
+  std::vector<Lookup> lookups(start[ranks.size()]);
+  // Filed by lead: start[r] runs up to the next lead's start, then moves back.
+  ForEachLookup([&](std::size_t p, std::uint32_t bound) {
+    lookups[Take(start[ranked[p][0]], shared)] = Lookup{static_cast<std::uint32_t>(p), bound};
+  });
+  for (std::size_t r = ranks.size(); r > 0; --r) start[r] = start[r - 1];
+  start[0] = 0;
+
+  // The holder lists of a few ranges of leads in turn, each about a quarter
+  // of them all, so that they take about as much space as the ranks.
+  const std::uint64_t most = std::max<std::uint64_t>(kFewestListEntries, entries / 4);
+  for (Rank low = 0; low < ranks.size();) {
+    Rank high = low;
+    for (std::uint64_t taken = 0; high < ranks.size() && (taken < most || high == low); ++high) {
+      if (wanted[high]) taken += ranks.Holders(high);
+    }
+    const HolderLists<R> holders(ranked, ranks, wanted, low, high, threads_, grain_);
+    const std::uint64_t first = start[low], total = start[high] - first;
+    const std::size_t parts = PiecesFor(threads_, total, grain_);
+    ParallelTasks(threads_, parts, [&](std::size_t k) {
+      LookupScratch scratch;
+      // The leads whose lookups begin in this part's share of them.
+      auto r =
+          std::lower_bound(start.begin() + low, start.begin() + high, first + total * k / parts);
+      for (; r != start.begin() + high && *r < first + total * (k + 1) / parts; ++r) {
+        if (r[0] == r[1]) continue;
+        const std::span<Lookup> group(lookups.data() + r[0], r[1] - r[0]);
+        LookUpGroup(ranked, holders[static_cast<Rank>(r - start.begin())], group, seed_, scratch);
+        for (std::size_t q = 0; q < group.size(); ++q) {
+          keep_[group[q].position] = !scratch.held[q];
+        }
+      }
+    });
+    low = high;
+  }
 }
 
 }  // namespace
@@ -194,8 +202,8 @@ KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads) {
 }
 
 KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads, std::size_t grain) {
-  // Set ids and positions are 32-bit: a table of 2^32 sets or more (64 GiB of
-  // extents alone) takes the plain filter.
+  // Positions are 32-bit: a table of 2^32 sets or more (32 GiB of extents
+  // alone) takes the plain filter.
   if (ordered.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return PlainContainmentFilter(ordered, threads);
   }

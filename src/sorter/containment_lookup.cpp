@@ -1,47 +1,29 @@
-// The lookup of sets among the kept ones: the lead item's holders, screened by signature.
+// The lookup of one lead item's sets: its holders passed once, by item hash or by direct test.
 #include "containment_lookup.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
-#include <utility>
+#include <limits>
 
 namespace itemsort {
 namespace {
 
-constexpr std::size_t kPrefetchAhead = 16;
+constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
+// Sets are asked for in two steps: their place far ahead, their ranks nearer.
+constexpr std::size_t kPlaceAhead = 16, kRanksAhead = 8;
+// A holder of up to this many items per unsettled lookup has its items hashed;
+// a larger one is tested against each lookup instead.
+constexpr std::size_t kItemsPerLookup = 4;
 
-}  // namespace
-
-std::optional<Lookup> Describe(const ItemTable& sets, std::uint32_t position,
-                               const ItemRanks& ranks, const SignatureBits& bits) {
-  const ItemSpan set = sets[position];
-  assert(!set.empty());
-  Lookup lookup{0, position, ItemRanks::kUnique};
-  for (std::size_t k = 0; k < set.size(); ++k) {
-    if (k > 0 && set[k] == set[k - 1]) continue;
-    const Rank r = ranks(set[k]);
-    if (r == ItemRanks::kUnique) return std::nullopt;
-    lookup.lead = std::min(lookup.lead, r);
-    lookup.signature |= bits(r);
-  }
-  return lookup;
-}
-
-void DistinctRanks(ItemSpan set, const ItemRanks& ranks, std::vector<Rank>& out) {
-  out.clear();
-  for (std::size_t k = 0; k < set.size(); ++k) {
-    if (k > 0 && set[k] == set[k - 1]) continue;
-    const Rank r = ranks(set[k]);
-    if (r != ItemRanks::kUnique) out.push_back(r);
-  }
-}
-
-bool HoldsAll(ItemSpan container, ItemSpan set) noexcept {
+// True when every rank of `set` occurs in `container`, both ascending.
+template <class R>
+bool HoldsAll(std::span<const R> container, std::span<const R> set) noexcept {
   if (set.front() < container.front() || set.back() > container.back()) return false;
-  const Item* p = container.data();
-  const Item* const end = p + container.size();
-  for (Item x : set) {
-    // Everything before p is less than x; gallop to the first item not less,
+  const R* p = container.data();
+  const R* const end = p + container.size();
+  for (R x : set) {
+    // Everything before p is less than x; gallop to the first rank not less,
     // as a container is often far larger than the set.
     std::size_t step = 1;
     while (p + step < end && p[step] < x) {
@@ -54,26 +36,71 @@ bool HoldsAll(ItemSpan container, ItemSpan set) noexcept {
   return true;
 }
 
-std::size_t MoveHeldFirst(const KeptIndex& index, const ItemTable& sets, SetId bound,
-                          std::span<Lookup> group) {
-  if (group.empty()) return 0;
-  const std::span<const SetId> holders = index.Holders(group[0].lead, bound);
-  std::size_t held = 0;  // group[0, held) are held, the rest still searched for
-  for (std::size_t h = 0; h < holders.size() && held < group.size(); ++h) {
-    // The holders' signatures lie scattered: ask for them early.
-    if (h + kPrefetchAhead < holders.size()) {
-      index.PrefetchSignature(holders[h + kPrefetchAhead]);
+}  // namespace
+
+template <class R>
+void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holders,
+                 std::span<Lookup> group, std::uint64_t seed, LookupScratch& scratch) {
+  const std::size_t g = group.size();
+  scratch.held.assign(g, 0);
+  if (g == 0 || holders.empty()) return;
+  // The lookups a holder can still settle are those with a bound above it:
+  // in bound order, a suffix that shrinks as the holders ascend.
+  std::sort(group.begin(), group.end(),
+            [](const Lookup& a, const Lookup& b) { return a.bound < b.bound; });
+  const auto bits = static_cast<int>(std::bit_width(2 * g - 1));
+  const int shift = 64 - bits;
+  const std::uint64_t multiplier = seed | 1;
+  const auto hash = [&](std::uint32_t x) {
+    return static_cast<std::size_t>((x * multiplier) >> shift);
+  };
+  scratch.bucket.assign(std::size_t{1} << bits, kEnd);
+  scratch.next.resize(g);
+  scratch.second.resize(g);
+  for (std::size_t q = 0; q < g; ++q) {
+    const std::uint32_t second = sets[group[q].position][1];
+    std::uint32_t& head = scratch.bucket[hash(second)];
+    scratch.second[q] = second;
+    scratch.next[q] = head;
+    head = static_cast<std::uint32_t>(q);
+  }
+  const R lead = sets[group[0].position][0];
+  std::size_t low = 0;   // group[low, g) have bounds above the current holder
+  std::size_t open = g;  // of them, not yet held
+  const auto settle = [&](std::size_t q) {
+    scratch.held[q] = 1;
+    --open;
+  };
+  for (std::size_t h = 0; h < holders.size(); ++h) {
+    const std::uint32_t at = holders[h];
+    while (low < g && group[low].bound <= at) {
+      if (!scratch.held[low]) --open;
+      ++low;
     }
-    const std::uint64_t sig = index.Signature(holders[h]);
-    for (std::size_t q = held; q < group.size(); ++q) {
-      assert(group[q].lead == group[0].lead);
-      if (group[q].signature & ~sig) continue;
-      if (!HoldsAll(sets[index.Position(holders[h])], sets[group[q].position])) continue;
-      // The lookup moved in from `held` has been screened against this holder.
-      std::swap(group[held++], group[q]);
+    if (open == 0) break;
+    if (h + kPlaceAhead < holders.size()) sets.PrefetchPlace(holders[h + kPlaceAhead]);
+    if (h + kRanksAhead < holders.size()) sets.PrefetchRanks(holders[h + kRanksAhead]);
+    const std::span<const R> container = sets[at];
+    if (container.size() <= kItemsPerLookup * open) {
+      // Ranks below the lead's cannot be a second-rarest item.
+      for (auto it = std::upper_bound(container.begin(), container.end(), lead);
+           it != container.end(); ++it) {
+        for (std::uint32_t q = scratch.bucket[hash(*it)]; q != kEnd; q = scratch.next[q]) {
+          if (q < low || scratch.held[q] || scratch.second[q] != *it) continue;
+          if (HoldsAll(container, sets[group[q].position])) settle(q);
+        }
+      }
+    } else {
+      for (std::size_t q = low; q < g && open > 0; ++q) {
+        if (!scratch.held[q] && HoldsAll(container, sets[group[q].position])) settle(q);
+      }
     }
   }
-  return held;
 }
+
+template void LookUpGroup(const RankedSets<std::uint16_t>&, std::span<const std::uint32_t>,
+                          std::span<Lookup>, std::uint64_t, LookupScratch&);
+template void LookUpGroup(const RankedSets<std::uint32_t>&, std::span<const std::uint32_t>,
+                          std::span<Lookup>, std::uint64_t, LookupScratch&);
 
 }  // namespace itemsort

@@ -1,41 +1,45 @@
-// Looking sets up among the kept sets: does any kept set hold all their items?
+// Looking sets up among earlier sets: which of them does some earlier set hold?
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
-#include "item_ranks.h"
-#include "item_table.h"
-#include "kept_index.h"
+#include "ranked_sets.h"
 
 namespace itemsort {
 
-/// One set to look up: its place in the table, its rarest item and the
-/// signature of its distinct items.
+/// One set to look up: held when a set at a position below `bound` holds all
+/// its distinct items. REQUIRES: it has two distinct ranked items at least.
 struct Lookup {
-  std::uint64_t signature;
   std::uint32_t position;
-  Rank lead;
+  std::uint32_t bound;
 };
 
-/// The lookup of the set at `position`, or nothing when one of its items has
-/// no other holder, so that no set can hold it. REQUIRES: the set is not empty.
-std::optional<Lookup> Describe(const ItemTable& sets, std::uint32_t position,
-                               const ItemRanks& ranks, const SignatureBits& bits);
+/// What one thread reuses from one group of lookups to the next: a chained
+/// hash of the lookups' second items, and which lookups are settled.
+struct LookupScratch {
+  std::vector<std::uint32_t> bucket;
+  std::vector<std::uint32_t> next;
+  std::vector<std::uint32_t> second;
+  std::vector<std::uint8_t> held;
+};
 
-/// Replaces `out` by the distinct ranked items of `set`, as an index entry needs.
-void DistinctRanks(ItemSpan set, const ItemRanks& ranks, std::vector<Rank>& out);
+/// Looks up every set of `group` among the sets at `holders` (ascending
+/// positions), each of which holds the group's rarest item. The holders are
+/// passed once for the whole group: a small holder has its items looked up in
+/// a hash of the group's second-rarest items, a large one is tested against
+/// each unsettled lookup, so a huge set costs no more than a few tests per
+/// lookup. Reorders `group`; afterwards scratch.held[q] is 1 exactly when
+/// group[q] is held. `seed` keys the hash.
+/// REQUIRES: the sets of `group` all have the same rarest item.
+template <class R>
+void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holders,
+                 std::span<Lookup> group, std::uint64_t seed, LookupScratch& scratch);
 
-/// Looks up every set of `group` among the kept sets with ids below `bound`,
-/// passing the lead item's list of holders once for all of them. Moves the
-/// sets that some kept set holds to the front and returns how many they are.
-/// REQUIRES: every lookup of `group` has the same lead.
-std::size_t MoveHeldFirst(const KeptIndex& index, const ItemTable& sets, SetId bound,
-                          std::span<Lookup> group);
-
-/// True when every item of `set` occurs in `container`, both ascending.
-bool HoldsAll(ItemSpan container, ItemSpan set) noexcept;
+extern template void LookUpGroup(const RankedSets<std::uint16_t>&, std::span<const std::uint32_t>,
+                                 std::span<Lookup>, std::uint64_t, LookupScratch&);
+extern template void LookUpGroup(const RankedSets<std::uint32_t>&, std::span<const std::uint32_t>,
+                                 std::span<Lookup>, std::uint64_t, LookupScratch&);
 
 }  // namespace itemsort

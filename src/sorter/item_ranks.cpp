@@ -6,11 +6,13 @@
 namespace itemsort {
 
 ItemRanks::ItemRanks(const ItemTable& table, std::uint64_t seed) : slots_(table, seed) {
-  std::vector<std::uint32_t> count(slots_.size(), 0);
+  std::vector<std::uint32_t> count(slots_.size(), 0), first(slots_.size(), 0);
   for (std::size_t i = 0; i < table.size(); ++i) {
     const ItemSpan set = table[i];
     for (std::size_t k = 0; k < set.size(); ++k) {
-      if (k == 0 || set[k] != set[k - 1]) ++count[slots_(set[k])];
+      if (k > 0 && set[k] == set[k - 1]) continue;
+      const ItemSlots::Slot s = slots_(set[k]);
+      if (count[s]++ == 0) first[s] = static_cast<std::uint32_t>(i);
     }
   }
   // Count and slot in one word: sorting the words sorts by count, ties by slot.
@@ -20,10 +22,13 @@ ItemRanks::ItemRanks(const ItemTable& table, std::uint64_t seed) : slots_(table,
   }
   std::sort(order.begin(), order.end());
   holders_.resize(order.size());
+  first_.resize(order.size());
   std::vector<ItemSlots::Slot> to(count.size(), kUnique);
   for (std::size_t r = 0; r < order.size(); ++r) {
+    const std::uint64_t s = order[r] & 0xFFFFFFFFu;
     holders_[r] = static_cast<std::uint32_t>(order[r] >> 32);
-    to[order[r] & 0xFFFFFFFFu] = static_cast<Rank>(r);
+    first_[r] = first[s];
+    to[s] = static_cast<Rank>(r);
   }
   slots_.Renumber(to);
 }

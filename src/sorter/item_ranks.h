@@ -34,9 +34,13 @@ class ItemRanks {
   /// How many sets hold the item of rank `r`; ascending with r.
   std::uint32_t Holders(Rank r) const noexcept { return holders_[r]; }
 
+  /// The first position in the table of a set holding the item of rank `r`.
+  std::uint32_t FirstHolder(Rank r) const noexcept { return first_[r]; }
+
  private:
   ItemSlots slots_;
   std::vector<std::uint32_t> holders_;
+  std::vector<std::uint32_t> first_;
 };
 
 }  // namespace itemsort

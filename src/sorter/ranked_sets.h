@@ -1,0 +1,51 @@
+// The table's sets as ascending ranks of their distinct items, in table order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "item_ranks.h"
+#include "item_table.h"
+
+namespace itemsort {
+
+/// Every set of a table as the ascending ranks of its distinct ranked items,
+/// all of them back to back in table order, so that the filter reads sets in
+/// order as a stream, finds a set's rarest items at its front, and compares
+/// sets by rank alone. `R` is the narrowest type that holds every rank.
+template <class R>
+class RankedSets {
+ public:
+  /// Built on at most `threads` threads. REQUIRES: every rank fits R.
+  RankedSets(const ItemTable& table, const ItemRanks& ranks, unsigned threads, std::size_t grain);
+
+  std::size_t size() const noexcept { return start_.size() - 1; }
+
+  /// The ranks of the set at position `p`, ascending.
+  std::span<const R> operator[](std::size_t p) const noexcept {
+    const std::uint64_t b = start_[p] & kOffset, e = start_[p + 1] & kOffset;
+    return {ranks_.data() + b, static_cast<std::size_t>(e - b)};
+  }
+
+  /// True when the set at `p` holds an item that no other set holds, so no
+  /// set can hold it.
+  bool HasLoneItem(std::size_t p) const noexcept { return start_[p] >> 63; }
+
+  /// Asks for the place of set `p` (first) and then for its ranks (once the
+  /// place has arrived), so that a scattered walk over sets need not wait.
+  void PrefetchPlace(std::size_t p) const noexcept { __builtin_prefetch(&start_[p]); }
+  void PrefetchRanks(std::size_t p) const noexcept {
+    __builtin_prefetch(ranks_.data() + (start_[p] & kOffset));
+  }
+
+ private:
+  static constexpr std::uint64_t kOffset = ~std::uint64_t{0} >> 1;
+  std::vector<std::uint64_t> start_;  // offset in ranks_; the top bit is HasLoneItem
+  std::vector<R> ranks_;
+};
+
+extern template class RankedSets<std::uint16_t>;
+extern template class RankedSets<std::uint32_t>;
+
+}  // namespace itemsort
