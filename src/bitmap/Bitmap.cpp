@@ -212,8 +212,8 @@ void Bitmap::SetBit(int pos, bool value) noexcept {
 
 bool Bitmap::GetBit(int pos) const noexcept {
   assert(pos >= 0 && pos / 8 < numBytes && "bit position outside the storage");
-  return ((static_cast<unsigned char>(bitBuffer[static_cast<std::size_t>(pos / 8)]) >> (pos % 8)) &
-          1U) != 0;
+  const unsigned byte = static_cast<unsigned char>(bitBuffer[static_cast<std::size_t>(pos / 8)]);
+  return ((byte >> (pos % 8)) & 1U) != 0;
 }
 
 int Bitmap::LastOne() const noexcept {
