@@ -28,7 +28,8 @@ OPS = [
     ("Correlation", "AndCount_Boost", "AndCount_Roaring"),
     ("Jaccard", "AndCount_Boost", "Jaccard_Roaring"),
 ]
-NAMES = {"OrAssign": "`|=`", "AndAssign": "`&=`", "Or": "`|`", "And": "`&`", "Equal": "`==`"}
+# A | inside a table cell must be escaped, even in code.
+NAMES = {"OrAssign": "`\\|=`", "AndAssign": "`&=`", "Or": "`\\|`", "And": "`&`", "Equal": "`==`"}
 
 
 def duration(ns):
@@ -77,7 +78,7 @@ def main():
         print(f"| {NAMES.get(op, op)} | " + " | ".join(cells) + " |")
     print()
     big = SIZES[-1]
-    speeds = [f"{NAMES.get(op, op)} {rate[f'{op}_Bitmap/{big}'] / 1e9:.1f}"
+    speeds = [f"{NAMES.get(op, op).replace(chr(92), '')} {rate[f'{op}_Bitmap/{big}'] / 1e9:.1f}"
               for op, _, _ in OPS if f"{op}_Bitmap/{big}" in rate]
     print(f"GB/s of one operand at {LABELS[big]}: " + ", ".join(speeds))
 
