@@ -64,13 +64,6 @@ template <bool kUnite>
   return t;
 }
 
-/// `done` plus the totals of words [from, words).
-[[gnu::always_inline]] inline PairTotals PlusRest(PairTotals done, const char* a, const char* b,
-                                                  std::size_t from, std::size_t words) noexcept {
-  const PairTotals rest = CountPairsFrom(a, b, from, words);
-  return {done.both + rest.both, done.inA + rest.inA, done.inB + rest.inB};
-}
-
 // Four words per test: one branch per 32 bytes.
 [[gnu::always_inline]] inline bool AnyOutsideFrom(const char* a, const char* b, std::size_t from,
                                                   std::size_t words) noexcept {
@@ -117,6 +110,13 @@ ITEMSORT_PORTABLE_TABLE(Portable, "portable", )
 #ifdef ITEMSORT_X86_KERNELS
 // Without popcnt (the x86-64 baseline) std::popcount is a library call several times slower.
 ITEMSORT_PORTABLE_TABLE(Popcnt, "popcnt", __attribute__((target("popcnt"))))
+
+/// `done` plus the totals of words [from, words).
+[[gnu::always_inline]] inline PairTotals PlusRest(PairTotals done, const char* a, const char* b,
+                                                  std::size_t from, std::size_t words) noexcept {
+  const PairTotals rest = CountPairsFrom(a, b, from, words);
+  return {done.both + rest.both, done.inA + rest.inA, done.inB + rest.inB};
+}
 
 #define ITEMSORT_AVX2 __attribute__((target("avx2,popcnt")))
 #define ITEMSORT_AVX512 __attribute__((target("avx512f,avx512bw,avx512vpopcntdq,avx2,popcnt")))
