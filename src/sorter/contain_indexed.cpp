@@ -24,6 +24,7 @@
 #include "holder_lists.h"
 #include "item_ranks.h"
 #include "ranked_sets.h"
+#include "set_copy.h"
 #include "threads.h"
 
 namespace itemsort {
@@ -67,12 +68,7 @@ class Filter {
   template <class Task>
   void ForEachLookup(Task&& task) const;
   template <class R>
-  void LookUpAll(const ItemRanks& ranks);
-  bool SameAsBefore(std::size_t p) const {
-    if (p == 0) return false;
-    const ItemSpan a = sets_[p], b = sets_[p - 1];
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
+  void LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks);
   std::size_t Pieces() const { return PiecesFor(threads_, sets_.size(), grain_); }
 
   const ItemTable& sets_;
@@ -107,14 +103,16 @@ KeepFlags Filter::Run() {
       class_begin_.push_back(static_cast<std::uint32_t>(p));
     }
   }
+  SetCopy copy(sets_, threads_, grain_);
   // What needs no lookup: empty sets, twins, and sets with nothing before
   // them that could hold them.
   std::atomic<bool> any{false};
   ParallelTasks(threads_, Pieces(), [&](std::size_t k) {
     const std::size_t pieces = Pieces();
     for (std::size_t p = n * k / pieces; p < n * (k + 1) / pieces; ++p) {
-      const ItemSpan set = sets_[p];
-      if (set.empty() || SameAsBefore(p)) {
+      const ItemSpan set = copy[p];
+      const bool twin = p > 0 && std::ranges::equal(set, copy[p - 1]);
+      if (set.empty() || twin) {
         keep_[p] = p == 0;
       } else if (std::adjacent_find(set.begin(), set.end()) != set.end()) {
         if (p > 0) keep_[p] = kLookUpRepeats;
@@ -125,18 +123,17 @@ KeepFlags Filter::Run() {
     }
   });
   if (!any) return std::move(keep_);
-  const ItemRanks ranks(sets_, seed_);
+  const ItemRanks ranks(copy, seed_);
   if (ranks.size() <= std::numeric_limits<std::uint16_t>::max() + std::size_t{1}) {
-    LookUpAll<std::uint16_t>(ranks);
+    LookUpAll(RankedSets<std::uint16_t>(std::move(copy), ranks, threads_, grain_), ranks);
   } else {
-    LookUpAll<std::uint32_t>(ranks);
+    LookUpAll(RankedSets<std::uint32_t>(std::move(copy), ranks, threads_, grain_), ranks);
   }
   return std::move(keep_);
 }
 
 template <class R>
-void Filter::LookUpAll(const ItemRanks& ranks) {
-  const RankedSets<R> ranked(sets_, ranks, threads_, grain_);
+void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
   const bool shared = Pieces() > 1;
   // Sets with an item of their own are kept, sets of one distinct item are
   // settled by its first holder, and the others are counted under their lead.

@@ -1,8 +1,7 @@
-// Building the holder lists of a range of items: sized from the holder counts, filled in one pass.
+// Building the holder lists of a range of items, each share of it in one pass over the sets.
 #include "holder_lists.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "threads.h"
 
@@ -20,34 +19,27 @@ HolderLists<R>::HolderLists(const RankedSets<R>& sets, const ItemRanks& ranks,
   }
   start_[high - low] = total;
   positions_.resize(total);
-  std::vector<std::uint64_t> cursor(start_.begin(), start_.end() - 1);
-  const std::size_t n = sets.size();
-  const std::size_t pieces = PiecesFor(threads, n, grain);
-  // One piece walks the sets in order, so its lists come out ascending; on
-  // several, places are taken atomically and each list is sorted afterwards.
+  // Each piece fills the lists of its own share of the ranks in one pass over
+  // all sets, in order: its lists come out ascending, and no two pieces write
+  // to one list.
+  const std::size_t pieces = PiecesFor(threads, total, grain);
+  const auto piece_low = [&](std::size_t k) {
+    return static_cast<Rank>(
+               std::lower_bound(start_.begin(), start_.end() - 1, total * k / pieces) -
+               start_.begin()) +
+           low;
+  };
   ParallelTasks(threads, pieces, [&](std::size_t k) {
-    for (std::size_t p = n * k / pieces; p < n * (k + 1) / pieces; ++p) {
+    const Rank from = piece_low(k), to = k + 1 == pieces ? high : piece_low(k + 1);
+    if (from >= to) return;
+    std::vector<std::uint64_t> cursor(start_.begin() + (from - low), start_.begin() + (to - low));
+    for (std::size_t p = 0; p < sets.size(); ++p) {
       const std::span<const R> set = sets[p];
-      for (auto it = std::lower_bound(set.begin(), set.end(), low); it != set.end() && *it < high;
-           ++it) {
-        if (!wanted[*it]) continue;
-        std::uint64_t& c = cursor[*it - low];
-        const std::uint64_t at =
-            pieces == 1 ? c++
-                        : std::atomic_ref<std::uint64_t>(c).fetch_add(1, std::memory_order_relaxed);
-        positions_[at] = static_cast<std::uint32_t>(p);
+      if (set.empty() || set.back() < from) continue;
+      for (auto it = std::lower_bound(set.begin(), set.end(), static_cast<R>(from));
+           it != set.end() && *it < to; ++it) {
+        if (wanted[*it]) positions_[cursor[*it - from]++] = static_cast<std::uint32_t>(p);
       }
-    }
-  });
-  if (pieces == 1) return;
-  const std::size_t parts = PiecesFor(threads, total, grain);
-  ParallelTasks(threads, parts, [&](std::size_t k) {
-    // The lists that begin in this part's share of the entries.
-    const std::uint64_t from = total * k / parts, to = total * (k + 1) / parts;
-    auto r = std::lower_bound(start_.begin(), start_.end() - 1, from);
-    for (; r != start_.end() - 1 && *r < to; ++r) {
-      std::sort(positions_.begin() + static_cast<std::ptrdiff_t>(r[0]),
-                positions_.begin() + static_cast<std::ptrdiff_t>(r[1]));
     }
   });
 }

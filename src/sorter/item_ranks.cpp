@@ -5,10 +5,10 @@
 
 namespace itemsort {
 
-ItemRanks::ItemRanks(const ItemTable& table, std::uint64_t seed) : slots_(table, seed) {
+ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed) : slots_(sets.all(), seed) {
   std::vector<std::uint32_t> count(slots_.size(), 0), first(slots_.size(), 0);
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const ItemSpan set = table[i];
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const ItemSpan set = sets[i];
     for (std::size_t k = 0; k < set.size(); ++k) {
       if (k > 0 && set[k] == set[k - 1]) continue;
       const ItemSlots::Slot s = slots_(set[k]);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "item_slots.h"
-#include "item_table.h"
+#include "set_copy.h"
 
 namespace itemsort {
 
@@ -15,20 +15,20 @@ namespace itemsort {
 /// count of holders: the rarest item of a set is the one of least rank.
 using Rank = std::uint32_t;
 
-/// Ranks every item of a table. An item held by one set only gets no rank: no
+/// Ranks every item of the sets of a table. An item held by one set only gets no rank: no
 /// other set can hold that set, and no set holding it could be searched for.
 class ItemRanks {
  public:
   /// The value of an item that one set alone holds.
   static constexpr Rank kUnique = std::numeric_limits<Rank>::max() - 1;
 
-  /// REQUIRES: fewer than 2^32 - 1 sets.
-  ItemRanks(const ItemTable& table, std::uint64_t seed);
+  /// REQUIRES: fewer than 2^32 - 1 sets, each ascending.
+  ItemRanks(const SetCopy& sets, std::uint64_t seed);
 
   /// How many items have a rank.
   std::size_t size() const noexcept { return holders_.size(); }
 
-  /// The rank of `x`, or kUnique. REQUIRES: `x` occurs in the table.
+  /// The rank of `x`, or kUnique. REQUIRES: `x` occurs in the sets.
   Rank operator()(Item x) const noexcept { return slots_(x); }
 
   /// How many sets hold the item of rank `r`; ascending with r.

@@ -19,17 +19,15 @@ std::uint64_t Mix(std::uint64_t x) noexcept {
 // About how many distinct items the table holds (within a few percent), from
 // 4096 one-byte registers: the hash table is sized once instead of growing, as
 // growing needs the old and the new table at once.
-double EstimateDistinct(const ItemTable& table, std::uint64_t seed) {
+double EstimateDistinct(std::span<const Item> items, std::uint64_t seed) {
   constexpr int kBits = 12;
   constexpr std::size_t kRegisters = std::size_t{1} << kBits;
   std::vector<std::uint8_t> reg(kRegisters, 0);
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    for (Item x : table[i]) {
-      const std::uint64_t h = Mix(static_cast<std::uint32_t>(x) ^ seed);
-      const auto rank = static_cast<std::uint8_t>(std::countl_zero(h << kBits | 1) + 1);
-      std::uint8_t& r = reg[h >> (64 - kBits)];
-      r = std::max(r, rank);
-    }
+  for (Item x : items) {
+    const std::uint64_t h = Mix(static_cast<std::uint32_t>(x) ^ seed);
+    const auto rank = static_cast<std::uint8_t>(std::countl_zero(h << kBits | 1) + 1);
+    std::uint8_t& r = reg[h >> (64 - kBits)];
+    r = std::max(r, rank);
   }
   double sum = 0;
   std::size_t zeros = 0;
@@ -45,46 +43,36 @@ double EstimateDistinct(const ItemTable& table, std::uint64_t seed) {
 
 }  // namespace
 
-ItemSlots::ItemSlots(const ItemTable& table, std::uint64_t seed)
+ItemSlots::ItemSlots(std::span<const Item> items, std::uint64_t seed)
     : multiplier_(seed | 1), salt_(static_cast<std::uint32_t>(seed >> 32)) {
-  std::uint64_t items = 0;
+  if (items.empty()) return;
+  // Offsets from the smallest 32-bit value keep the order of signed items.
   std::uint32_t lo = std::numeric_limits<std::uint32_t>::max(), hi = 0;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const ItemSpan set = table[i];
-    if (set.empty()) continue;
-    items += set.size();
-    // Offsets from the smallest 32-bit value keep the order of signed items.
-    lo = std::min(lo, static_cast<std::uint32_t>(set.front()) ^ 0x80000000u);
-    hi = std::max(hi, static_cast<std::uint32_t>(set.back()) ^ 0x80000000u);
+  for (Item x : items) {  // a plain loop: the compiler vectorises it
+    const std::uint32_t u = static_cast<std::uint32_t>(x) ^ 0x80000000u;
+    lo = u < lo ? u : lo;
+    hi = u > hi ? u : hi;
   }
-  if (items == 0) return;
   const std::uint64_t range = std::uint64_t{hi} - lo + 1;
   // A direct array costs 4 bytes per value of the range: at most 2 per item.
-  direct_ = range <= std::max<std::uint64_t>(std::uint64_t{1} << 16, items / 2);
+  direct_ = range <= std::max<std::uint64_t>(std::uint64_t{1} << 16, items.size() / 2);
   if (direct_) {
     low_ = lo ^ 0x80000000u;
     direct_slots_.assign(range, kFree);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      for (Item x : table[i]) {
-        Slot& s = direct_slots_[static_cast<std::uint32_t>(x) - low_];
-        if (s == kFree) s = static_cast<Slot>(count_++);
-      }
+    for (Item x : items) {
+      Slot& s = direct_slots_[static_cast<std::uint32_t>(x) - low_];
+      if (s == kFree) s = static_cast<Slot>(count_++);
     }
     return;
   }
-  const double expected = EstimateDistinct(table, seed) * 1.1;
+  const double expected = EstimateDistinct(items, seed) * 1.1;
   int bits = 10;
   while (bits < 40 && static_cast<double>(std::uint64_t{3} << (bits - 2)) < expected) ++bits;
   shift_ = 64 - bits;
   mask_ = (std::uint64_t{1} << bits) - 1;
   keys_.assign(mask_ + 1, 0);
   values_.assign(mask_ + 1, kFree);
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const ItemSpan set = table[i];
-    for (std::size_t k = 0; k < set.size(); ++k) {
-      if (k == 0 || set[k] != set[k - 1]) Insert(set[k]);
-    }
-  }
+  for (Item x : items) Insert(x);
 }
 
 ItemSlots::Slot ItemSlots::Insert(Item x) {

@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "item_table.h"
+#include "item_set.h"
 
 namespace itemsort {
 
-/// Maps each distinct item of a table to a slot. Items of a narrow range (the
+/// Maps each distinct item of an array to a slot. Items of a narrow range (the
 /// common case: small non-negative codes) go through a direct array no larger
 /// than half the item count; others through an open-addressing hash table of
 /// about 12 bytes per distinct item, keyed by a hash seeded per run so that no
@@ -21,13 +21,13 @@ class ItemSlots {
   /// Marks a free place; never a slot.
   static constexpr Slot kFree = std::numeric_limits<Slot>::max();
 
-  /// Slots 0, 1, ... in order of first appearance.
-  ItemSlots(const ItemTable& table, std::uint64_t seed);
+  /// Slots 0, 1, ... in order of first appearance in `items`.
+  ItemSlots(std::span<const Item> items, std::uint64_t seed);
 
-  /// How many distinct items the table holds.
+  /// How many distinct items there are.
   std::size_t size() const noexcept { return count_; }
 
-  /// REQUIRES: `x` occurs in the table.
+  /// REQUIRES: `x` occurs in the items.
   Slot operator()(Item x) const noexcept {
     if (direct_) return direct_slots_[static_cast<std::uint32_t>(x) - low_];
     std::uint64_t i = Hash(x);

@@ -5,8 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "big_buffer.h"
 #include "item_ranks.h"
-#include "item_table.h"
+#include "set_copy.h"
 
 namespace itemsort {
 
@@ -17,32 +18,37 @@ namespace itemsort {
 template <class R>
 class RankedSets {
  public:
-  /// Built on at most `threads` threads. REQUIRES: every rank fits R.
-  RankedSets(const ItemTable& table, const ItemRanks& ranks, unsigned threads, std::size_t grain);
+  /// Turns `copy` into ranks in place, on at most `threads` threads.
+  /// REQUIRES: every rank fits R; `ranks` was made from `copy`.
+  RankedSets(SetCopy&& copy, const ItemRanks& ranks, unsigned threads, std::size_t grain);
 
   std::size_t size() const noexcept { return start_.size() - 1; }
 
   /// The ranks of the set at position `p`, ascending.
   std::span<const R> operator[](std::size_t p) const noexcept {
     const std::uint64_t b = start_[p] & kOffset, e = start_[p + 1] & kOffset;
-    return {ranks_.data() + b, static_cast<std::size_t>(e - b)};
+    return {ranks() + b, static_cast<std::size_t>(e - b)};
   }
 
   /// True when the set at `p` holds an item that no other set holds, so no
   /// set can hold it.
-  bool HasLoneItem(std::size_t p) const noexcept { return start_[p] >> 63; }
+  bool HasLoneItem(std::size_t p) const noexcept { return start_[p] & kLone; }
 
   /// Asks for the place of set `p` (first) and then for its ranks (once the
   /// place has arrived), so that a scattered walk over sets need not wait.
   void PrefetchPlace(std::size_t p) const noexcept { __builtin_prefetch(&start_[p]); }
   void PrefetchRanks(std::size_t p) const noexcept {
-    __builtin_prefetch(ranks_.data() + (start_[p] & kOffset));
+    __builtin_prefetch(ranks() + (start_[p] & kOffset));
   }
 
  private:
-  static constexpr std::uint64_t kOffset = ~std::uint64_t{0} >> 1;
-  std::vector<std::uint64_t> start_;  // offset in ranks_; the top bit is HasLoneItem
-  std::vector<R> ranks_;
+  static constexpr std::uint64_t kLone = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kShrunk = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kOffset = kShrunk - 1;
+  const R* ranks() const noexcept { return reinterpret_cast<const R*>(buffer_.data()); }
+
+  std::vector<std::uint64_t> start_;  // offset of each set; the top bit is HasLoneItem
+  BigBuffer buffer_;
 };
 
 extern template class RankedSets<std::uint16_t>;
