@@ -2,7 +2,12 @@
 // the production pipeline, fed in chunks, must print exactly what the plain model prints,
 // and its output, read back, must keep the tool's promises on its own.
 //
-// Input: byte 0 picks the filter (bit 0) and the reader's chunk size (the other bits);
+// The reader reserves nothing from the text's size, as for a pipe, so text with no item
+// reaches the later stages with no item array at all. Every run is repeated on three
+// threads with the finest pieces, so that the parallel reader, ordering and writer see
+// small inputs cut everywhere, and must print the same bytes.
+//
+// Input: byte 0 picks the filter (bit 0) and the reader's block size (the other bits);
 // the rest is the text on standard input.
 #include <algorithm>
 #include <cstddef>
@@ -55,9 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const std::string expected = itemsort::simple::SortItemSets(text, filter);
-  const std::string actual =
-      itemsort::SortItemSets(text, filter ? itemsort::IndexedContainmentFilter : nullptr, chunk);
+  itemsort::ContainmentFilter indexed = nullptr;
+  if (filter) indexed = itemsort::IndexedContainmentFilter;
+  const std::string actual = itemsort::SortItemSets(text, indexed, chunk);
   if (actual != expected) Fail("production output differs from the model", expected, actual);
+  const std::string threaded =
+      itemsort::SortItemSets(text, indexed, chunk, 3, itemsort::Grains::Finest());
+  if (threaded != expected)
+    Fail("output on three threads differs from the model", expected, threaded);
   if (filter) {
     const std::string plain = itemsort::SortItemSets(text, itemsort::PlainContainmentFilter, chunk);
     if (plain != expected) Fail("plain filter's output differs from the model", expected, plain);

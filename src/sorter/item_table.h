@@ -24,6 +24,16 @@ struct Extent {
   /// The first offset that no longer fits: 2^40 items, 4 TiB of them.
   static constexpr std::uint64_t kEndOfOffsets = std::uint64_t{1} << (64 - kSizeBits);
 
+  /// The extent of a set that is no giant.
+  /// REQUIRES: begin < kEndOfOffsets, size < kEscape.
+  static constexpr Extent Of(std::uint64_t begin, std::uint64_t size) noexcept {
+    return {begin << kSizeBits | size};
+  }
+  /// The same extent `offset` items further on.
+  constexpr Extent Moved(std::uint64_t offset) const noexcept {
+    return {packed + (offset << kSizeBits)};
+  }
+
   std::uint64_t begin() const noexcept { return packed >> kSizeBits; }
   std::uint64_t size_field() const noexcept { return packed & kEscape; }
 };
@@ -51,12 +61,14 @@ class ItemTable {
     return {items.data() + sets[i].begin(), static_cast<std::size_t>(SizeOf(sets[i]))};
   }
 
+  bool IsGiant(std::uint64_t size) const noexcept { return size >= giant_size_; }
+
   /// The extent of `size` items from `begin`; a giant is entered in the side
   /// list, so giants must be made in the order of their offsets.
   /// Throws std::bad_alloc when the offset does not fit.
   Extent MakeExtent(std::uint64_t begin, std::uint64_t size) {
     if (begin >= Extent::kEndOfOffsets) throw std::bad_alloc();
-    if (size < giant_size_) return {begin << Extent::kSizeBits | size};
+    if (!IsGiant(size)) return Extent::Of(begin, size);
     assert(giants_.empty() || giants_.back().first < begin);
     giants_.emplace_back(begin, size);
     return {begin << Extent::kSizeBits | Extent::kEscape};

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "item_table.h"
+#include "threads.h"
 
 namespace itemsort {
 
 /// Reorders `table.sets` by Precedes: more items first, equal sizes in
 /// descending lexicographic order. Identical sets end up side by side.
-/// `range` is the table's ItemRange, taken once for the whole run.
-void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads = 1);
+/// `range` is the table's ItemRange, taken once for the whole run. Up to
+/// `threads` threads share the work in pieces no smaller than `grains` asks.
+void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads = 1,
+               const Grains& grains = Grains{});
 
 }  // namespace itemsort

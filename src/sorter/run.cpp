@@ -33,11 +33,12 @@ int Report(const char* what, const char* reason = nullptr) {
 }
 
 // The stages after reading, the same for a descriptor and for memory.
-void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threads, ByteSink& out) {
+void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threads,
+                      const Grains& grains, ByteSink& out) {
   const auto range = ItemRange(table);
-  OrderSets(table, range, threads);
+  OrderSets(table, range, threads, grains);
   const KeepFlags keep = filter ? filter(table, threads) : KeepFlags{};
-  WriteSets(table, keep, range, out, threads);
+  WriteSets(table, keep, range, out, threads, grains);
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   try {
     ItemTable table = ReadItemSets(STDIN_FILENO, threads);
     ByteSink out(STDOUT_FILENO);
-    OrderFilterPrint(table, filter, threads, out);
+    OrderFilterPrint(table, filter, threads, Grains{}, out);
     return 0;
   } catch (const ReadError& e) {
     return Report("read error", std::strerror(e.code().value()));
@@ -74,11 +75,11 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
 }
 
 std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::size_t chunk,
-                         unsigned threads) {
-  ItemTable table = ReadItemSets(input, chunk, threads);
+                         unsigned threads, const Grains& grains) {
+  ItemTable table = ReadItemSets(input, chunk, threads, grains);
   std::string out;
   ByteSink sink(out);
-  OrderFilterPrint(table, filter, threads, sink);
+  OrderFilterPrint(table, filter, threads, grains, sink);
   return out;
 }
 

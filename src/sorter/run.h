@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "contain.h"
+#include "threads.h"
 
 namespace itemsort {
 
@@ -21,10 +22,11 @@ bool WantsContainmentFilter(int argc, const char* const* argv) noexcept;
 int RunTool(int argc, const char* const* argv, ContainmentFilter filter);
 
 /// The same pipeline in memory, for tests and fuzzing: `filter` null prints
-/// every set; the input reaches the reader `chunk` bytes at a time; every
-/// stage may use up to `threads` threads. The output is the same for any
-/// `chunk` and any `threads`.
+/// every set; the reader takes blocks of `chunk` bytes; every stage may use up
+/// to `threads` threads, in pieces as small as `grains` allows. The output is
+/// the same for any `chunk`, `threads` and `grains`.
 std::string SortItemSets(std::string_view input, ContainmentFilter filter,
-                         std::size_t chunk = std::size_t{1} << 20, unsigned threads = 1);
+                         std::size_t chunk = std::size_t{1} << 20, unsigned threads = 1,
+                         const Grains& grains = Grains{});
 
 }  // namespace itemsort

@@ -64,6 +64,18 @@ void ParallelTasks(unsigned threads, std::size_t tasks, Task&& task) {
   if (error) std::rethrow_exception(error);
 }
 
+/// The least work worth a piece of its own in each stage. Below it an input
+/// stays on one thread, so short runs pay no thread start-up; tests lower the
+/// grains to send small inputs down the parallel paths.
+struct Grains {
+  std::size_t read_bytes = std::size_t{1} << 18;   ///< text parsed by one task
+  std::size_t order_sets = std::size_t{1} << 14;   ///< sets sorted by one task
+  std::size_t write_bytes = std::size_t{1} << 20;  ///< at most this text formatted by one task
+
+  /// Every grain 1: any input with two lines or sets is split.
+  static constexpr Grains Finest() noexcept { return {1, 1, 1}; }
+};
+
 /// The number of pieces of at least `grain` units that `units` of work splits
 /// into for `threads` threads: 1 for small inputs, so a short run starts no
 /// thread, and a few per thread for large ones, so uneven pieces balance.

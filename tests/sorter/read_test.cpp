@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,38 @@ TEST(ReadTest, LinesWithoutItemsLeaveNoItemArray) {
   }
 }
 
-// Every cut of the text between reads, a line spanning several reads included.
-TEST(ReadTest, SameSetsWhereverTheReadsEnd) {
+// Every cut of the text between blocks, a line spanning several blocks
+// included; on several threads each block is cut again into pieces.
+TEST(ReadTest, SameSetsWhereverTheBlocksEnd) {
   const std::string text =
       "5 3 9\n\n-12 +7 007\n1 2 3 4 5 6 7 8 9 10\n 42 x 1\n2147483647 -2147483648";
   const Sets expected = {{3, 5, 9},   {},
                          {-12, 7, 7}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
                          {42},        {-2147483647 - 1, 2147483647}};
-  for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
-    SCOPED_TRACE(chunk);
-    EXPECT_EQ(SetsOf(ReadItemSets(text, chunk)), expected);
+  for (unsigned threads : {1u, 2u, 3u, 16u}) {
+    for (std::size_t chunk = 1; chunk <= text.size() + 1; ++chunk) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, blocks of " << chunk);
+      EXPECT_EQ(SetsOf(ReadItemSets(text, chunk, threads, Grains::Finest())), expected);
+    }
+  }
+}
+
+// Giant sets (from 2,000 items here) found by parallel pieces are entered in
+// order, beside normal ones.
+TEST(ReadTest, GiantSetsFromPieces) {
+  std::string text;
+  Sets expected;
+  for (int line = 0; line < 40; ++line) {
+    expected.emplace_back();
+    for (int k = line % 7 * 1000; k-- > 0;) expected.back().push_back(k % 10);
+    std::sort(expected.back().begin(), expected.back().end());
+    for (Item x : expected.back()) text += std::to_string(x) + ' ';
+    text += '\n';
+  }
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    const ItemTable table = ReadItemSets(text, 5000, threads, Grains::Finest(), 2000);
+    EXPECT_EQ(SetsOf(table), expected);
   }
 }
 

@@ -1,0 +1,66 @@
+// The writer: lines cut only where a line outgrows a block, and failures from any thread.
+#include "write.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "errors.h"
+#include "read.h"
+
+namespace itemsort {
+namespace {
+
+std::string Written(const ItemTable& table, std::span<const std::uint8_t> keep, unsigned threads,
+                    std::size_t block) {
+  std::string out;
+  ByteSink sink(out);
+  Grains grains;
+  grains.write_bytes = block;
+  WriteSets(table, keep, ItemRange(table), sink, threads, grains);
+  return out;
+}
+
+// Blocks from one line's width (13 bytes) up, so that long lines are cut into
+// parts and kept sets are spread over pieces; dropped sets leave no trace.
+TEST(WriteSetsTest, SameTextWhateverTheBlocks) {
+  const std::string text = "1 2 3\n\n-2147483648 2147483647\n5 5 5 5 5 5 5 5 5 5 5 5 5 5\n7\n";
+  const ItemTable table = ReadItemSets(text);
+  const std::uint8_t keep[] = {1, 0, 1, 1, 0};
+  const std::string fives = "5 5 5 5 5 5 5 5 5 5 5 5 5 5 \n";
+  const std::string kept = "1 2 3 \n-2147483648 2147483647 \n" + fives;
+  const std::string all = "1 2 3 \n\n-2147483648 2147483647 \n" + fives + "7 \n";
+  for (unsigned threads : {1u, 3u}) {
+    for (std::size_t block = 1; block <= 200; ++block) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, blocks of " << block);
+      EXPECT_EQ(Written(table, {}, threads, block), all);
+      EXPECT_EQ(Written(table, keep, threads, block), kept);
+    }
+  }
+}
+
+// A failed write in any thread ends the writer with that error; no thread is
+// left waiting for its turn.
+TEST(WriteSetsTest, FailureFromAnyThreadIsThrown) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " 1 2\n";
+  const ItemTable table = ReadItemSets(text);
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  ByteSink sink(full);
+  Grains grains;
+  grains.write_bytes = 64;
+  try {
+    WriteSets(table, {}, ItemRange(table), sink, 4, grains);
+    ADD_FAILURE() << "no error";
+  } catch (const WriteError& e) {
+    EXPECT_EQ(e.code().value(), ENOSPC);
+  }
+  ::close(full);
+}
+
+}  // namespace
+}  // namespace itemsort
