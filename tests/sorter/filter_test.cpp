@@ -63,7 +63,7 @@ TEST(ReaderTest, ChunkingChangesNothing) {
     if (round % 3 == 0 && !input.empty()) input.pop_back();  // no final newline
     if (round % 5 == 0) input += "12 x 3\r\n  -4 +5\t";
     const std::string expected = SortItemSets(input, nullptr);
-    for (std::size_t chunk : {1, 2, 3, 7, 64}) {
+    for (std::size_t chunk : {1u, 2u, 3u, 7u, 64u}) {
       ASSERT_EQ(SortItemSets(input, nullptr, chunk), expected) << "chunk " << chunk;
     }
   }
