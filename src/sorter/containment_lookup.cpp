@@ -83,11 +83,20 @@ void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holde
     const std::span<const R> container = sets[at];
     if (container.size() <= kItemsPerLookup * open) {
       // Ranks below the lead's cannot be a second-rarest item.
+      // Lookups that are settled or whose bound has passed leave the chains
+      // as they are met, so no later holder walks over them again.
       for (auto it = std::upper_bound(container.begin(), container.end(), lead);
            it != container.end(); ++it) {
-        for (std::uint32_t q = scratch.bucket[hash(*it)]; q != kEnd; q = scratch.next[q]) {
-          if (q < low || scratch.held[q] || scratch.second[q] != *it) continue;
-          if (HoldsAll(container, sets[group[q].position])) settle(q);
+        std::uint32_t* link = &scratch.bucket[hash(*it)];
+        for (std::uint32_t q = *link; q != kEnd; q = *link) {
+          if (q < low || scratch.held[q]) {
+            *link = scratch.next[q];
+          } else if (scratch.second[q] == *it && HoldsAll(container, sets[group[q].position])) {
+            settle(q);
+            *link = scratch.next[q];
+          } else {
+            link = &scratch.next[q];
+          }
         }
       }
     } else {

@@ -122,8 +122,11 @@ void AppendLinesInPieces(const char* p, const char* last, ItemTable& table, unsi
   table.items.resize_for_overwrite(items);
   ParallelTasks(threads, pieces.size(), [&](std::size_t k) {
     const Piece& piece = pieces[k];
-    std::memcpy(table.items.data() + base[k], piece.items.data(),
-                piece.items.size() * sizeof(Item));
+    // A piece of lines without items may have no array at all.
+    if (!piece.items.empty()) {
+      std::memcpy(table.items.data() + base[k], piece.items.data(),
+                  piece.items.size() * sizeof(Item));
+    }
     Extent* const first = table.sets.data() + piece.first_set;
     for (Extent* e = first; e != first + piece.lines; ++e) *e = e->Moved(base[k]);
   });
