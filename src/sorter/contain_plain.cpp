@@ -1,3 +1,5 @@
+// The plain containment filter: every kept set tested against every later set. Quadratic,
+// and so simple that the fast filter is checked against it.
 #include "contain.h"
 
 namespace itemsort {
