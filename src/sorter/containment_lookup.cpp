@@ -55,6 +55,8 @@ void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holde
     return static_cast<std::size_t>((x * multiplier) >> shift);
   };
   scratch.bucket.assign(std::size_t{1} << bits, kEnd);
+  scratch.open.resize(g);
+  for (std::size_t q = 0; q < g; ++q) scratch.open[q] = static_cast<std::uint32_t>(q);
   scratch.next.resize(g);
   scratch.second.resize(g);
   for (std::size_t q = 0; q < g; ++q) {
@@ -100,9 +102,18 @@ void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holde
         }
       }
     } else {
-      for (std::size_t q = low; q < g && open > 0; ++q) {
-        if (!scratch.held[q] && HoldsAll(container, sets[group[q].position])) settle(q);
+      // The open lookups, compacted as they are passed: when few are left, a
+      // large holder costs a few tests, not a pass over the whole group.
+      std::size_t kept = 0;
+      for (const std::uint32_t q : scratch.open) {
+        if (q < low || scratch.held[q]) continue;
+        if (HoldsAll(container, sets[group[q].position])) {
+          settle(q);
+        } else {
+          scratch.open[kept++] = q;
+        }
       }
+      scratch.open.resize(kept);
     }
   }
 }

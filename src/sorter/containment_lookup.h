@@ -17,12 +17,14 @@ struct Lookup {
 };
 
 /// What one thread reuses from one group of lookups to the next: a chained
-/// hash of the lookups' second items, and which lookups are settled.
+/// hash of the lookups' second items, which lookups are settled, and a list
+/// that holds at least every lookup still open.
 struct LookupScratch {
   std::vector<std::uint32_t> bucket;
   std::vector<std::uint32_t> next;
   std::vector<std::uint32_t> second;
   std::vector<std::uint8_t> held;
+  std::vector<std::uint32_t> open;
 };
 
 /// Looks up every set of `group` among the sets at `holders` (ascending
