@@ -103,7 +103,7 @@ for s in "${series[@]}"; do
               "$(synthetic longlines "$(size 5000000 50000)")" "$(synthetic skewed "$(size 23000000 100000)")"
               "$(synthetic empty "$(size 209715200 1000000)")" "$(synthetic ones "$(size 104857600 1000000)")"
               "$(synthetic tiny "$(size 52428800 1000000)")")
-      labels=(sort itemsort "itemsort -c")
+      labels=(sort itemsort "itemsort -c" "itemsort t1" "itemsort -c t1")
       run_series "$log" "$n" "${limit:-600}"
       table memory "$n"
       ;;
@@ -116,7 +116,8 @@ for s in "${series[@]}"; do
         kind=${spec%:*} sets=$(size "${spec#*:}" 20000)
         files+=("$(synthetic "$kind" $((sets / 2)))" "$(synthetic "$kind" "$sets")")
       done
-      labels=(sort itemsort "itemsort -c")
+      # The goals are for one thread, against sort on one.
+      labels=(sort "itemsort t1" "itemsort -c t1")
       run_series "$log" "$n" "${limit:-120}"
       table hostile "$n" --tool-bound "${limit:-120}"
       ;;

@@ -236,21 +236,26 @@ def threads_table(log, args):
 def memory_table(log, args):
     header(args, "itemsort peak memory")
     misses = Misses()
-    print(f"| input | size | lines | allowed ({usable_cpus()} threads) | itemsort | itemsort -c | sort "
-          "| itemsort s | itemsort -c s | sort s | outputs agree |")
-    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|:-:|")
+    tools = ["itemsort", "itemsort -c", "itemsort t1", "itemsort -c t1"]
+    print(f"| input | size | lines | allowed ({usable_cpus()} threads) | allowed (1 thread) | "
+          + " | ".join(tools) + " | sort | most / sort | "
+          + " | ".join(f"{label} s" for label in tools) + " | sort s | outputs agree |")
+    print("|---|--:|--:|--:|--:|" + "--:|" * (2 * len(tools) + 3) + ":-:|")
     for path in log.inputs:
         size = os.path.getsize(path)
-        allowed = 2 * size + 10 * MB + PER_THREAD * usable_cpus()
+        allowed = [2 * size + 10 * MB + PER_THREAD * t for t in (usable_cpus(), 1)]
         sort_peak = max(log.peaks[path, "sort"], default=0)
-        print(f"| {name_of(path)} | {shown_size(size)} | {count_lines(path):,} | {shown_memory(allowed)} "
-              f"| {memory_cell(log, path, 'itemsort', size, misses)} "
-              f"| {memory_cell(log, path, 'itemsort -c', size, misses)} "
-              f"| {shown_memory(sort_peak) if sort_peak else '–'} | "
-              + " | ".join(log.cell(path, label, args.tool_bound) for label in ["itemsort", "itemsort -c", "sort"])
+        most = max((max(log.peaks[path, label], default=0) for label in tools), default=0)
+        print(f"| {name_of(path)} | {shown_size(size)} | {count_lines(path):,} | "
+              + " | ".join(shown_memory(a) for a in allowed) + " | "
+              + " | ".join(memory_cell(log, path, label, size, misses) for label in tools)
+              + f" | {shown_memory(sort_peak) if sort_peak else '–'}"
+              + f" | {fmt(most / sort_peak) if sort_peak and most else '–'} | "
+              + " | ".join(log.cell(path, label, args.tool_bound) for label in tools + ["sort"])
               + f" | {log.agree(path)} |")
     print("\nPeak RSS (GNU time %M, largest of the rounds), `= Nx` against the input's size; allowed: "
-          "twice the input + 10 MB + 4 MB per thread of the default count. `sort` is "
+          "twice the input + 10 MB + 4 MB per thread (the default count, or one for `t1`, "
+          "ITEMSORT_THREADS=1). `most / sort`: the largest peak of the tool over sort's. `sort` is "
           "`LC_ALL=C sort --parallel=1`.")
     misses.print("Every input stays within the allowance.")
 
@@ -262,17 +267,17 @@ def hostile_table(log, args):
     for path in log.inputs:
         kind, sets = synthetic(path)
         runs[kind][sets] = path
-    print("| input | lines | sort | itemsort | itemsort -c | -c / sort | -c / itemsort "
+    print("| input | lines | sort | itemsort t1 | itemsort -c t1 | -c / sort | -c / itemsort "
           "| growth per doubling | outputs agree | peak -c |")
     print("|---|--:|--:|--:|--:|--:|--:|--:|:-:|--:|")
     for kind, by_sets in runs.items():
         sets = max(by_sets)
         path, half = by_sets[sets], by_sets.get(sets // 2)
-        c_sort = log.ratio(path, "itemsort -c", "sort")
-        c_plain = log.ratio(path, "itemsort -c", "itemsort")
+        c_sort = log.ratio(path, "itemsort -c t1", "sort")
+        c_plain = log.ratio(path, "itemsort -c t1", "itemsort t1")
         growth = None
-        if half and log.median(half, "itemsort -c") and log.median(path, "itemsort -c"):
-            growth = log.median(path, "itemsort -c") / log.median(half, "itemsort -c")
+        if half and log.median(half, "itemsort -c t1") and log.median(path, "itemsort -c t1"):
+            growth = log.median(path, "itemsort -c t1") / log.median(half, "itemsort -c t1")
         prefix_heavy = kind in ("chains", "mined")
         if prefix_heavy:
             if c_plain is None or c_plain > 1.2:
@@ -285,14 +290,14 @@ def hostile_table(log, args):
         agree = [log.agree(p) for p in by_sets.values()]
         size = os.path.getsize(path)
         print(f"| {name_of(path)} | {count_lines(path):,} | "
-              + " | ".join(log.cell(path, label, args.tool_bound) for label in ["sort", "itemsort", "itemsort -c"])
+              + " | ".join(log.cell(path, label, args.tool_bound) for label in ["sort", "itemsort t1", "itemsort -c t1"])
               + f" | {fmt(c_sort)} | {fmt(c_plain)} | {'–' if growth is None else f'x{growth:.2f}'}"
               f" | {agree[0] if len(set(agree)) == 1 else ', '.join(agree)}"
-              f" | {memory_cell(log, path, 'itemsort -c', size, misses)} |")
+              f" | {memory_cell(log, path, 'itemsort -c t1', size, misses)} |")
     print("\nGrowth per doubling: the -c time at these lines over the time at half as many. "
           "The goals: -c at most 5x `LC_ALL=C sort --parallel=1` with a growth of at most 2.2 per "
           "doubling; on the prefix-heavy chains and mined, -c at most 1.2x plain itemsort. "
-          "Both run with the default threads.")
+          "`t1`: ITEMSORT_THREADS=1.")
     misses.print("Every input meets its goal.")
 
 
