@@ -33,8 +33,9 @@ namespace {
 constexpr std::size_t kGrain = std::size_t{1} << 14;  // sets per parallel piece at least
 // Flags of sets still to be looked up: among larger sets, or among all before.
 constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
-// Holder-list entries built at once at least.
-constexpr std::uint64_t kFewestListEntries = std::uint64_t{1} << 23;
+// Per set of the grain: holders and lookups in each parallel piece of the
+// lookups at least, and holder-list entries built at once at least.
+constexpr std::uint64_t kWorkPerGrainSet = 4, kListEntriesPerGrainSet = 512;
 
 std::uint64_t RunSeed() {
   std::uint64_t seed =
@@ -109,6 +110,7 @@ KeepFlags Filter::Run() {
   std::atomic<bool> any{false};
   ParallelTasks(threads_, Pieces(), [&](std::size_t k) {
     const std::size_t pieces = Pieces();
+    bool found = false;  // told once per piece: one shared flag for every set would bounce
     for (std::size_t p = n * k / pieces; p < n * (k + 1) / pieces; ++p) {
       const ItemSpan set = copy[p];
       const bool twin = p > 0 && std::ranges::equal(set, copy[p - 1]);
@@ -119,11 +121,12 @@ KeepFlags Filter::Run() {
       } else if (set.size() < sets_[0].size()) {
         keep_[p] = kLookUp;
       }
-      if (keep_[p] > 1) any.store(true, std::memory_order_relaxed);
+      found |= keep_[p] > 1;
     }
+    if (found) any.store(true, std::memory_order_relaxed);
   });
   if (!any) return std::move(keep_);
-  const ItemRanks ranks(copy, seed_);
+  const ItemRanks ranks(copy, seed_, threads_, grain_);
   if (ranks.size() <= std::numeric_limits<std::uint16_t>::max() + std::size_t{1}) {
     LookUpAll(RankedSets<std::uint16_t>(std::move(copy), ranks, threads_, grain_), ranks);
   } else {
@@ -159,32 +162,63 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
   // Filed by lead: start[r] runs up to the next lead's start, then moves back.
   ForEachLookup([&](std::size_t p, std::uint32_t bound) {
     lookups[Take(start[ranked[p][0]], shared)] = Lookup{static_cast<std::uint32_t>(p), bound};
+    keep_[p] = 1;  // until some holder is found
   });
   for (std::size_t r = ranks.size(); r > 0; --r) start[r] = start[r - 1];
   start[0] = 0;
 
   // The holder lists of a few ranges of leads in turn, each about a quarter
   // of them all, so that they take about as much space as the ranks.
-  const std::uint64_t most = std::max<std::uint64_t>(kFewestListEntries, entries / 4);
+  const std::uint64_t most = std::max<std::uint64_t>(kListEntriesPerGrainSet * grain_, entries / 4);
+  struct Task {
+    Rank lead;
+    std::uint32_t from, to;  // the share of the lead's holders
+  };
+  std::vector<Task> tasks;
+  std::vector<std::uint64_t> cost;  // before each task, of the tasks before it
   for (Rank low = 0; low < ranks.size();) {
     Rank high = low;
     for (std::uint64_t taken = 0; high < ranks.size() && (taken < most || high == low); ++high) {
       if (wanted[high]) taken += ranks.Holders(high);
     }
     const HolderLists<R> holders(ranked, ranks, wanted, low, high, threads_, grain_);
-    const std::uint64_t first = start[low], total = start[high] - first;
-    const std::size_t parts = PiecesFor(threads_, total, grain_);
+    // Tasks: a lead's lookups against a share of its holders. A lead with
+    // many holders is cut into several tasks, so that no one task holds up
+    // the threads; a lookup is held when any task finds a holder.
+    std::uint64_t work = 0;
+    for (Rank r = low; r < high; ++r) {
+      if (start[r + 1] != start[r]) work += ranks.Holders(r) + (start[r + 1] - start[r]);
+    }
+    const std::size_t parts = PiecesFor(threads_, work, kWorkPerGrainSet * grain_);
+    const std::uint64_t share = parts > 1 ? work / parts + 1 : work + 1;
+    tasks.clear();
+    cost.assign(1, 0);
+    for (Rank r = low; r < high; ++r) {
+      if (start[r + 1] == start[r]) continue;
+      const std::size_t list = holders[r].size();
+      for (std::size_t from = 0; from < list; from += share) {
+        const std::size_t to = std::min<std::size_t>(list, from + share);
+        tasks.push_back(Task{r, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
+        cost.push_back(cost.back() + (to - from) + (start[r + 1] - start[r]));
+      }
+    }
+    const std::uint64_t total = cost.back();
     ParallelTasks(threads_, parts, [&](std::size_t k) {
       LookupScratch scratch;
-      // The leads whose lookups begin in this part's share of them.
-      auto r =
-          std::lower_bound(start.begin() + low, start.begin() + high, first + total * k / parts);
-      for (; r != start.begin() + high && *r < first + total * (k + 1) / parts; ++r) {
-        if (r[0] == r[1]) continue;
-        const std::span<Lookup> group(lookups.data() + r[0], r[1] - r[0]);
-        LookUpGroup(ranked, holders[static_cast<Rank>(r - start.begin())], group, seed_, scratch);
+      // The tasks whose cost begins in this part's share of it.
+      auto t = static_cast<std::size_t>(
+          std::lower_bound(cost.begin(), cost.end() - 1, total * k / parts) - cost.begin());
+      for (; t < tasks.size() && cost[t] < total * (k + 1) / parts; ++t) {
+        const Task task = tasks[t];
+        const std::span<const Lookup> group(lookups.data() + start[task.lead],
+                                            start[task.lead + 1] - start[task.lead]);
+        LookUpGroup(ranked, holders[task.lead].subspan(task.from, task.to - task.from), group,
+                    seed_, scratch);
         for (std::size_t q = 0; q < group.size(); ++q) {
-          keep_[group[q].position] = !scratch.held[q];
+          if (scratch.held[q]) {
+            std::atomic_ref<std::uint8_t>(keep_[scratch.lookups[q].position])
+                .store(0, std::memory_order_relaxed);
+          }
         }
       }
     });

@@ -40,12 +40,14 @@ bool HoldsAll(std::span<const R> container, std::span<const R> set) noexcept {
 
 template <class R>
 void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holders,
-                 std::span<Lookup> group, std::uint64_t seed, LookupScratch& scratch) {
-  const std::size_t g = group.size();
+                 std::span<const Lookup> lookups, std::uint64_t seed, LookupScratch& scratch) {
+  const std::size_t g = lookups.size();
   scratch.held.assign(g, 0);
-  if (g == 0 || holders.empty()) return;
   // The lookups a holder can still settle are those with a bound above it:
   // in bound order, a suffix that shrinks as the holders ascend.
+  std::vector<Lookup>& group = scratch.lookups;
+  group.assign(lookups.begin(), lookups.end());
+  if (g == 0 || holders.empty()) return;
   std::sort(group.begin(), group.end(),
             [](const Lookup& a, const Lookup& b) { return a.bound < b.bound; });
   const auto bits = static_cast<int>(std::bit_width(2 * g - 1));
@@ -119,8 +121,8 @@ void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holde
 }
 
 template void LookUpGroup(const RankedSets<std::uint16_t>&, std::span<const std::uint32_t>,
-                          std::span<Lookup>, std::uint64_t, LookupScratch&);
+                          std::span<const Lookup>, std::uint64_t, LookupScratch&);
 template void LookUpGroup(const RankedSets<std::uint32_t>&, std::span<const std::uint32_t>,
-                          std::span<Lookup>, std::uint64_t, LookupScratch&);
+                          std::span<const Lookup>, std::uint64_t, LookupScratch&);
 
 }  // namespace itemsort

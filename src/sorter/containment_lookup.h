@@ -16,10 +16,11 @@ struct Lookup {
   std::uint32_t bound;
 };
 
-/// What one thread reuses from one group of lookups to the next: a chained
-/// hash of the lookups' second items, which lookups are settled, and a list
-/// that holds at least every lookup still open.
+/// What one thread reuses from one group of lookups to the next: the group in
+/// bound order, a chained hash of the lookups' second items, which lookups
+/// are settled, and a list that holds at least every lookup still open.
 struct LookupScratch {
+  std::vector<Lookup> lookups;
   std::vector<std::uint32_t> bucket;
   std::vector<std::uint32_t> next;
   std::vector<std::uint32_t> second;
@@ -32,16 +33,18 @@ struct LookupScratch {
 /// passed once for the whole group: a small holder has its items looked up in
 /// a hash of the group's second-rarest items, a large one is tested against
 /// each unsettled lookup, so a huge set costs no more than a few tests per
-/// lookup. Reorders `group`; afterwards scratch.held[q] is 1 exactly when
-/// group[q] is held. `seed` keys the hash.
+/// lookup. Afterwards scratch.lookups holds the group in some order and
+/// scratch.held[q] is 1 exactly when scratch.lookups[q] is held by one of
+/// `holders`; `holders` may be any share of the group's holders, so that one
+/// group can be split between threads. `seed` keys the hash.
 /// REQUIRES: the sets of `group` all have the same rarest item.
 template <class R>
 void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holders,
-                 std::span<Lookup> group, std::uint64_t seed, LookupScratch& scratch);
+                 std::span<const Lookup> group, std::uint64_t seed, LookupScratch& scratch);
 
 extern template void LookUpGroup(const RankedSets<std::uint16_t>&, std::span<const std::uint32_t>,
-                                 std::span<Lookup>, std::uint64_t, LookupScratch&);
+                                 std::span<const Lookup>, std::uint64_t, LookupScratch&);
 extern template void LookUpGroup(const RankedSets<std::uint32_t>&, std::span<const std::uint32_t>,
-                                 std::span<Lookup>, std::uint64_t, LookupScratch&);
+                                 std::span<const Lookup>, std::uint64_t, LookupScratch&);
 
 }  // namespace itemsort

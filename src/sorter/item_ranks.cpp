@@ -3,18 +3,41 @@
 
 #include <algorithm>
 
+#include "threads.h"
+
 namespace itemsort {
 
-ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed) : slots_(sets.all(), seed) {
-  std::vector<std::uint32_t> count(slots_.size(), 0), first(slots_.size(), 0);
-  for (std::size_t i = 0; i < sets.size(); ++i) {
-    const ItemSpan set = sets[i];
-    for (std::size_t k = 0; k < set.size(); ++k) {
-      if (k > 0 && set[k] == set[k - 1]) continue;
-      const ItemSlots::Slot s = slots_(set[k]);
-      if (count[s]++ == 0) first[s] = static_cast<std::uint32_t>(i);
+ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed, unsigned threads, std::size_t grain)
+    : slots_(sets.all(), seed) {
+  const std::size_t n = sets.size(), items = slots_.size();
+  // Pieces of the sets count into arrays of their own, summed after; their
+  // arrays together stay within an eighth of the items' space.
+  const std::size_t pieces = std::max<std::size_t>(
+      1, std::min(PiecesFor(threads, n, grain), sets.all().size() / (8 * items + 1)));
+  std::vector<std::uint32_t> count(pieces * items, 0), first(pieces * items, 0);
+  ParallelTasks(threads, pieces, [&](std::size_t k) {
+    std::uint32_t* const c = count.data() + k * items;
+    std::uint32_t* const f = first.data() + k * items;
+    for (std::size_t i = n * k / pieces; i < n * (k + 1) / pieces; ++i) {
+      const ItemSpan set = sets[i];
+      for (std::size_t j = 0; j < set.size(); ++j) {
+        if (j > 0 && set[j] == set[j - 1]) continue;
+        const ItemSlots::Slot s = slots_(set[j]);
+        if (c[s]++ == 0) f[s] = static_cast<std::uint32_t>(i);
+      }
+    }
+  });
+  // The first piece's arrays take the sums; its first holder wins where it has one.
+  for (std::size_t k = 1; k < pieces; ++k) {
+    for (std::size_t s = 0; s < items; ++s) {
+      const std::uint32_t c = count[k * items + s];
+      if (c == 0) continue;
+      if (count[s] == 0) first[s] = first[k * items + s];
+      count[s] += c;
     }
   }
+  count.resize(items);
+  first.resize(items);
   // Count and slot in one word: sorting the words sorts by count, ties by slot.
   std::vector<std::uint64_t> order;
   for (std::size_t s = 0; s < count.size(); ++s) {

@@ -22,8 +22,9 @@ class ItemRanks {
   /// The value of an item that one set alone holds.
   static constexpr Rank kUnique = std::numeric_limits<Rank>::max() - 1;
 
+  /// Counts on at most `threads` threads, in pieces of `grain` sets or more.
   /// REQUIRES: fewer than 2^32 - 1 sets, each ascending.
-  ItemRanks(const SetCopy& sets, std::uint64_t seed);
+  ItemRanks(const SetCopy& sets, std::uint64_t seed, unsigned threads, std::size_t grain);
 
   /// How many items have a rank.
   std::size_t size() const noexcept { return holders_.size(); }

@@ -36,8 +36,8 @@ TEST(FilterTest, IndexedEqualsPlainOnRandomInputs) {
   }
 }
 
-// Frequent items take the bitmap path, rare ones the list path: many sets over
-// a mix of both.
+// Many sets over a mix of frequent and rare items: long holder lists beside
+// short ones.
 TEST(FilterTest, IndexedEqualsPlainOnLargerMixedInputs) {
   std::mt19937 rng(7);
   for (int round = 0; round < 20; ++round) {
@@ -52,6 +52,33 @@ TEST(FilterTest, IndexedEqualsPlainOnLargerMixedInputs) {
     ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter),
               SortItemSets(input, PlainContainmentFilter))
         << "round " << round;
+  }
+}
+
+KeepFlags FinestIndexedFilter(const ItemTable& ordered, unsigned threads) {
+  return IndexedContainmentFilter(ordered, threads, 1);
+}
+
+// Small inputs cut into the smallest pieces, so that they take every parallel
+// path: sets shared out, holder lists built in several ranges and in pieces,
+// leads with many holders split between tasks.
+TEST(FilterTest, IndexedInFinestPiecesEqualsPlain) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 300; ++round) {
+    std::string input = RandomInput(rng);
+    if (round % 2) {
+      std::uniform_int_distribution<> size(0, 8), item(0, 40);
+      for (int l = 0; l < 400; ++l) {
+        for (int k = size(rng); k > 0; --k) input += std::to_string(item(rng)) + " ";
+        input += '\n';
+      }
+    }
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    for (unsigned threads : {1u, 2u, 7u}) {
+      ASSERT_EQ(SortItemSets(input, FinestIndexedFilter, 64, threads, Grains::Finest()), expected)
+          << "round " << round << ", " << threads << " threads\n"
+          << input;
+    }
   }
 }
 
