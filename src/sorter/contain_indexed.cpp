@@ -49,13 +49,6 @@ std::uint64_t RunSeed() {
   return seed;
 }
 
-// Adds one to a counter that other threads may add to as well.
-template <class T>
-T Take(T& counter, bool shared) noexcept {
-  if (!shared) return counter++;
-  return std::atomic_ref<T>(counter).fetch_add(1, std::memory_order_relaxed);
-}
-
 class Filter {
  public:
   Filter(const ItemTable& sets, unsigned threads, std::size_t grain)
@@ -64,10 +57,10 @@ class Filter {
   KeepFlags Run();
 
  private:
-  // Runs task(p, bound) for every position p, in pieces, where bound is the
-  // first position that cannot hold the set at p.
+  // Runs task(k, p, bound) for every position p, in `pieces` pieces k, where
+  // bound is the first position that cannot hold the set at p.
   template <class Task>
-  void ForEachLookup(Task&& task) const;
+  void ForEachLookup(std::size_t pieces, Task&& task) const;
   template <class R>
   void LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks);
   std::size_t Pieces() const { return PiecesFor(threads_, sets_.size(), grain_); }
@@ -81,17 +74,17 @@ class Filter {
 };
 
 template <class Task>
-void Filter::ForEachLookup(Task&& task) const {
-  const std::size_t n = sets_.size(), pieces = Pieces();
+void Filter::ForEachLookup(std::size_t pieces, Task&& task) const {
+  const std::size_t n = sets_.size();
   ParallelTasks(threads_, pieces, [&](std::size_t k) {
     const std::size_t first = n * k / pieces, last = n * (k + 1) / pieces;
     auto c = std::upper_bound(class_begin_.begin(), class_begin_.end(), first) - 1;
     for (std::size_t p = first; p < last; ++p) {
       if (c + 1 != class_begin_.end() && c[1] == p) ++c;
       if (keep_[p] == kLookUp)
-        task(p, *c);
+        task(k, p, *c);
       else if (keep_[p] == kLookUpRepeats)
-        task(p, static_cast<std::uint32_t>(p));
+        task(k, p, static_cast<std::uint32_t>(p));
     }
   });
 }
@@ -137,35 +130,45 @@ KeepFlags Filter::Run() {
 
 template <class R>
 void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
-  const bool shared = Pieces() > 1;
   // Sets with an item of their own are kept, sets of one distinct item are
-  // settled by its first holder, and the others are counted under their lead.
-  std::vector<std::uint64_t> start(ranks.size() + 1, 0);
-  ForEachLookup([&](std::size_t p, std::uint32_t bound) {
+  // settled by its first holder, and the others are counted under their lead,
+  // each piece in counts of its own: shared counters of popular leads would
+  // bounce between threads. The counts of all pieces take at most 8 bytes a set.
+  const std::size_t width = ranks.size();
+  const std::size_t pieces =
+      std::max<std::size_t>(1, std::min(Pieces(), sets_.size() / (width + 1)));
+  std::vector<std::uint64_t> cursor(pieces * width, 0);
+  ForEachLookup(pieces, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
     const std::span<const R> set = ranked[p];
     if (ranked.HasLoneItem(p)) {
       keep_[p] = 1;
     } else if (set.size() == 1) {
       keep_[p] = ranks.FirstHolder(set[0]) >= bound;
     } else {
-      Take(start[set[0] + 1], shared);
+      ++cursor[k * width + set[0]];
     }
   });
-  std::vector<std::uint8_t> wanted(ranks.size());
+  // A lead's lookups are filed piece by piece from start[r] on.
+  std::vector<std::uint64_t> start(width + 1, 0);
+  std::vector<std::uint8_t> wanted(width);
   std::uint64_t entries = 0;  // in the holder lists of all wanted ranks
-  for (Rank r = 0; r < ranks.size(); ++r) {
-    wanted[r] = start[r + 1] != 0;
+  for (Rank r = 0; r < width; ++r) {
+    std::uint64_t at = start[r];
+    for (std::size_t k = 0; k < pieces; ++k) {
+      const std::uint64_t count = cursor[k * width + r];
+      cursor[k * width + r] = at;
+      at += count;
+    }
+    wanted[r] = at != start[r];
     if (wanted[r]) entries += ranks.Holders(r);
-    start[r + 1] += start[r];
+    start[r + 1] = at;
   }
-  std::vector<Lookup> lookups(start[ranks.size()]);
-  // Filed by lead: start[r] runs up to the next lead's start, then moves back.
-  ForEachLookup([&](std::size_t p, std::uint32_t bound) {
-    lookups[Take(start[ranked[p][0]], shared)] = Lookup{static_cast<std::uint32_t>(p), bound};
+  std::vector<Lookup> lookups(start[width]);
+  ForEachLookup(pieces, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
+    lookups[cursor[k * width + ranked[p][0]]++] = Lookup{static_cast<std::uint32_t>(p), bound};
     keep_[p] = 1;  // until some holder is found
   });
-  for (std::size_t r = ranks.size(); r > 0; --r) start[r] = start[r - 1];
-  start[0] = 0;
+  cursor = {};
 
   // The holder lists of a few ranges of leads in turn, each about a quarter
   // of them all, so that they take about as much space as the ranks.
