@@ -177,6 +177,7 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     Rank lead;
     std::uint32_t from, to;  // the share of the lead's holders
   };
+  const HolderCounts<R> counts(ranked, ranks, wanted, threads_, grain_);
   std::vector<Task> tasks;
   std::vector<std::uint64_t> cost;  // before each task, of the tasks before it
   for (Rank low = 0; low < ranks.size();) {
@@ -184,7 +185,7 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     for (std::uint64_t taken = 0; high < ranks.size() && (taken < most || high == low); ++high) {
       if (wanted[high]) taken += ranks.Holders(high);
     }
-    const HolderLists<R> holders(ranked, ranks, wanted, low, high, threads_, grain_);
+    const HolderLists<R> holders(ranked, counts, wanted, low, high, threads_);
     // Tasks: a lead's lookups against a share of its holders. A lead with
     // many holders is cut into several tasks, so that no one task holds up
     // the threads; a lookup is held when any task finds a holder.

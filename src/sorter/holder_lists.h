@@ -10,6 +10,30 @@
 
 namespace itemsort {
 
+/// How many of the wanted items' holders each piece of the table has, counted
+/// in one pass for every range of lists built later. The pieces' counts take
+/// at most 4 bytes a set; a table too small for pieces is one piece, whose
+/// counts are the items' holder counts and are not stored.
+template <class R>
+class HolderCounts {
+ public:
+  HolderCounts(const RankedSets<R>& sets, const ItemRanks& ranks,
+               std::span<const std::uint8_t> wanted, unsigned threads, std::size_t grain);
+
+  std::size_t pieces() const noexcept { return pieces_; }
+
+  /// The holders of rank `r` among the sets of piece `k`.
+  std::uint32_t operator()(std::size_t k, Rank r) const noexcept {
+    return pieces_ == 1 ? (wanted_[r] ? ranks_.Holders(r) : 0) : counts_[k * width_ + r];
+  }
+
+ private:
+  const ItemRanks& ranks_;
+  std::span<const std::uint8_t> wanted_;
+  std::size_t width_, pieces_;
+  std::vector<std::uint32_t> counts_;  // piece-major
+};
+
 /// The positions, ascending, of the sets holding each wanted item of a range
 /// of ranks: the candidate containers of the sets whose rarest item it is.
 /// Items not wanted get no list, so frequent items that lead no lookup cost
@@ -17,11 +41,11 @@ namespace itemsort {
 template <class R>
 class HolderLists {
  public:
-  /// Lists for the ranks r in [low, high) with wanted[r] != 0, on at most
-  /// `threads` threads. REQUIRES: wanted.size() == ranks.size(), high <= ranks.size().
-  HolderLists(const RankedSets<R>& sets, const ItemRanks& ranks,
-              std::span<const std::uint8_t> wanted, Rank low, Rank high, unsigned threads,
-              std::size_t grain);
+  /// Lists for the ranks r in [low, high) with wanted[r] != 0, each piece of
+  /// `counts` filled on a thread of its own, at most `threads` at once.
+  /// REQUIRES: `counts` made with `wanted` from `sets`; high <= ranks.size().
+  HolderLists(const RankedSets<R>& sets, const HolderCounts<R>& counts,
+              std::span<const std::uint8_t> wanted, Rank low, Rank high, unsigned threads);
 
   /// REQUIRES: r in [low, high) and wanted.
   std::span<const std::uint32_t> operator[](Rank r) const noexcept {
@@ -35,6 +59,8 @@ class HolderLists {
   std::vector<std::uint32_t> positions_;
 };
 
+extern template class HolderCounts<std::uint16_t>;
+extern template class HolderCounts<std::uint32_t>;
 extern template class HolderLists<std::uint16_t>;
 extern template class HolderLists<std::uint32_t>;
 

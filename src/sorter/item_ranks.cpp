@@ -8,7 +8,7 @@
 namespace itemsort {
 
 ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed, unsigned threads, std::size_t grain)
-    : slots_(sets.all(), seed) {
+    : slots_(sets.all(), seed, threads, 8 * grain) {
   const std::size_t n = sets.size(), items = slots_.size();
   // Pieces of the sets count into arrays of their own, summed after; their
   // arrays together stay within an eighth of the items' space.

@@ -2,8 +2,11 @@
 #include "item_slots.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+
+#include "threads.h"
 
 namespace itemsort {
 namespace {
@@ -43,25 +46,50 @@ double EstimateDistinct(std::span<const Item> items, std::uint64_t seed) {
 
 }  // namespace
 
-ItemSlots::ItemSlots(std::span<const Item> items, std::uint64_t seed)
+ItemSlots::ItemSlots(std::span<const Item> items, std::uint64_t seed, unsigned threads,
+                     std::size_t grain)
     : multiplier_(seed | 1), salt_(static_cast<std::uint32_t>(seed >> 32)) {
   if (items.empty()) return;
+  const std::size_t n = items.size(), pieces = PiecesFor(threads, n, grain);
+  const auto piece = [&](std::size_t k) {
+    return items.subspan(n * k / pieces, n * (k + 1) / pieces - n * k / pieces);
+  };
   // Offsets from the smallest 32-bit value keep the order of signed items.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> bounds(
+      pieces, {std::numeric_limits<std::uint32_t>::max(), 0});
+  ParallelTasks(threads, pieces, [&](std::size_t k) {
+    std::uint32_t lo = bounds[k].first, hi = bounds[k].second;
+    for (Item x : piece(k)) {  // a plain loop: the compiler vectorises it
+      const std::uint32_t u = static_cast<std::uint32_t>(x) ^ 0x80000000u;
+      lo = u < lo ? u : lo;
+      hi = u > hi ? u : hi;
+    }
+    bounds[k] = {lo, hi};
+  });
   std::uint32_t lo = std::numeric_limits<std::uint32_t>::max(), hi = 0;
-  for (Item x : items) {  // a plain loop: the compiler vectorises it
-    const std::uint32_t u = static_cast<std::uint32_t>(x) ^ 0x80000000u;
-    lo = u < lo ? u : lo;
-    hi = u > hi ? u : hi;
+  for (const auto& [l, h] : bounds) {
+    lo = std::min(lo, l);
+    hi = std::max(hi, h);
   }
   const std::uint64_t range = std::uint64_t{hi} - lo + 1;
   // A direct array costs 4 bytes per value of the range: at most 2 per item.
-  direct_ = range <= std::max<std::uint64_t>(std::uint64_t{1} << 16, items.size() / 2);
+  direct_ = range <= std::max<std::uint64_t>(std::uint64_t{1} << 16, n / 2);
   if (direct_) {
+    // The values present are marked side by side, then numbered in order.
     low_ = lo ^ 0x80000000u;
     direct_slots_.assign(range, kFree);
-    for (Item x : items) {
-      Slot& s = direct_slots_[static_cast<std::uint32_t>(x) - low_];
-      if (s == kFree) s = static_cast<Slot>(count_++);
+    ParallelTasks(threads, pieces, [&](std::size_t k) {
+      for (Item x : piece(k)) {
+        Slot& s = direct_slots_[static_cast<std::uint32_t>(x) - low_];
+        if (pieces == 1) {
+          s = 0;
+        } else if (std::atomic_ref<Slot>(s).load(std::memory_order_relaxed) != 0) {
+          std::atomic_ref<Slot>(s).store(0, std::memory_order_relaxed);
+        }
+      }
+    });
+    for (Slot& s : direct_slots_) {
+      if (s != kFree) s = static_cast<Slot>(count_++);
     }
     return;
   }

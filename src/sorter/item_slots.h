@@ -21,8 +21,11 @@ class ItemSlots {
   /// Marks a free place; never a slot.
   static constexpr Slot kFree = std::numeric_limits<Slot>::max();
 
-  /// Slots 0, 1, ... in order of first appearance in `items`.
-  ItemSlots(std::span<const Item> items, std::uint64_t seed);
+  /// Slots 0, 1, ...: in ascending order of the items for a narrow range,
+  /// else in order of first appearance. On at most `threads` threads, in
+  /// pieces of at least `grain` items.
+  ItemSlots(std::span<const Item> items, std::uint64_t seed, unsigned threads = 1,
+            std::size_t grain = 1);
 
   /// How many distinct items there are.
   std::size_t size() const noexcept { return count_; }

@@ -49,25 +49,82 @@ RankedSets<R>::RankedSets(SetCopy&& copy, const ItemRanks& ranks, unsigned threa
     }
   });
   // Then closed up from the front, narrowed to R on the way: a set never
-  // moves past where it was, so nothing is overwritten before it is read.
-  std::uint64_t written = 0;
-  for (std::size_t p = 0; p < n; ++p) {
+  // moves past where it was, so moving the sets in order overwrites nothing
+  // before it is read.
+  const auto count_of = [&](std::size_t p) {
     const std::uint64_t b = start_[p] & kOffset, e = start_[p + 1] & kOffset;
-    std::uint32_t count = 0;
-    if (start_[p] & kShrunk) {
-      std::memcpy(&count, bytes + 4 * (e - 1), 4);
-    } else {
-      count = static_cast<std::uint32_t>(e - b);
+    std::uint32_t count = static_cast<std::uint32_t>(e - b);
+    if (start_[p] & kShrunk) std::memcpy(&count, bytes + 4 * (e - 1), 4);
+    return count;
+  };
+  std::uint64_t written = 0;
+  // Moves the sets [first, last) in `ways` pieces side by side. A piece's
+  // first place is set last, as the piece before reads it for its set's end.
+  const auto move_all = [&](std::size_t first, std::size_t last, std::size_t ways) {
+    const std::size_t m = last - first;
+    std::vector<std::uint64_t> at(ways + 1, 0), head(ways, 0);
+    // One piece needs no count in advance: it starts where the moved sets end.
+    if (ways > 1) {
+      ParallelTasks(threads, ways, [&](std::size_t k) {
+        for (std::size_t q = first + m * k / ways; q < first + m * (k + 1) / ways; ++q) {
+          at[k + 1] += count_of(q);
+        }
+      });
     }
-    for (std::uint32_t i = 0; i < count; ++i) {
-      std::uint32_t r;
-      std::memcpy(&r, bytes + 4 * (b + i), 4);
-      const auto narrow = static_cast<R>(r);
-      std::memcpy(bytes + sizeof(R) * (written + i), &narrow, sizeof(R));
+    at[0] = written;
+    for (std::size_t k = 0; k < ways; ++k) at[k + 1] += at[k];
+    ParallelTasks(threads, ways, [&](std::size_t k) {
+      std::uint64_t w = at[k];
+      for (std::size_t q = first + m * k / ways; q < first + m * (k + 1) / ways; ++q) {
+        const std::uint64_t b = start_[q] & kOffset, count = count_of(q);
+        for (std::uint64_t i = 0; i < count; ++i) {
+          std::uint32_t r;
+          std::memcpy(&r, bytes + 4 * (b + i), 4);
+          const auto narrow = static_cast<R>(r);
+          std::memcpy(bytes + sizeof(R) * (w + i), &narrow, sizeof(R));
+        }
+        const std::uint64_t place = (start_[q] & kLone) | w;
+        if (q == first + m * k / ways) {
+          head[k] = place;
+        } else {
+          start_[q] = place;
+        }
+        w += count;
+      }
+      if (ways == 1) at[1] = w;
+    });
+    for (std::size_t k = 0; k < ways; ++k) {
+      if (first + m * k / ways < first + m * (k + 1) / ways) start_[first + m * k / ways] = head[k];
     }
-    start_[p] = (start_[p] & kLone) | written;
-    written += count;
+    written = at[ways];
+  };
+  std::size_t p = 0;
+  if constexpr (sizeof(R) * 2 <= sizeof(std::uint32_t)) {
+    // 2-byte ranks land below half their old byte offset: the sets ending in
+    // (B, 2B] old places all land below the sources of all of them but the
+    // first, so that one moves alone and the rest side by side; B doubles.
+    const auto end_of = [&](std::size_t q) { return start_[q + 1] & kOffset; };
+    std::uint64_t bound = 16 * std::uint64_t{grain};
+    std::size_t last = 0;
+    while (last < n && end_of(last) <= bound) ++last;
+    move_all(0, last, 1);
+    for (p = last; p < n; p = last) {
+      bound *= 2;
+      std::size_t lo = p + 1, hi = n;  // the first set after p that ends past bound
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (end_of(mid) <= bound) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      last = lo;
+      move_all(p, p + 1, 1);
+      move_all(p + 1, last, PiecesFor(threads, last - p - 1, grain));
+    }
   }
+  move_all(p, n, 1);
   start_[n] = written;
   buffer_.ReleaseFrom(sizeof(R) * written);
 }
