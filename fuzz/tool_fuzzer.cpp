@@ -52,6 +52,16 @@ void CheckOutput(std::string_view out, bool filter) {
 
 }  // namespace
 
+namespace {
+
+// The filter without its table of all subsets, which small inputs would
+// otherwise always take, in the smallest parallel pieces.
+itemsort::KeepFlags ListsOnly(const itemsort::ItemTable& ordered, unsigned threads) {
+  return itemsort::IndexedContainmentFilter(ordered, threads, 1, false);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > kMaxInput) return 0;
   const bool filter = (data[0] & 1) != 0;
@@ -71,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (filter) {
     const std::string plain = itemsort::SortItemSets(text, itemsort::PlainContainmentFilter, chunk);
     if (plain != expected) Fail("plain filter's output differs from the model", expected, plain);
+    const std::string lists =
+        itemsort::SortItemSets(text, ListsOnly, chunk, 3, itemsort::Grains::Finest());
+    if (lists != expected)
+      Fail("holder lists alone on three threads differ from the model", expected, lists);
   } else {
     const std::size_t lines = itemsort::simple::SplitLines(text).size();
     Check(static_cast<std::size_t>(std::count(actual.begin(), actual.end(), '\n')) == lines,

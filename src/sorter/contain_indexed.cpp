@@ -25,6 +25,7 @@
 #include "item_ranks.h"
 #include "ranked_sets.h"
 #include "set_copy.h"
+#include "superset_table.h"
 #include "threads.h"
 
 namespace itemsort {
@@ -51,8 +52,13 @@ std::uint64_t RunSeed() {
 
 class Filter {
  public:
-  Filter(const ItemTable& sets, unsigned threads, std::size_t grain)
-      : sets_(sets), threads_(threads), grain_(grain), keep_(sets.size(), 1), seed_(RunSeed()) {}
+  Filter(const ItemTable& sets, unsigned threads, std::size_t grain, bool superset_table)
+      : sets_(sets),
+        threads_(threads),
+        grain_(grain),
+        superset_table_(superset_table),
+        keep_(sets.size(), 1),
+        seed_(RunSeed()) {}
 
   KeepFlags Run();
 
@@ -68,6 +74,7 @@ class Filter {
   const ItemTable& sets_;
   const unsigned threads_;
   const std::size_t grain_;
+  const bool superset_table_;
   KeepFlags keep_;
   const std::uint64_t seed_;
   std::vector<std::uint32_t> class_begin_;  // first position of each size class
@@ -130,6 +137,14 @@ KeepFlags Filter::Run() {
 
 template <class R>
 void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
+  if (superset_table_ && SupersetTable<R>::Suits(ranks.size(), sets_.items.size())) {
+    // So few items that every subset of them has a place of its own.
+    const SupersetTable<R> table(ranked, ranks.size(), threads_, grain_);
+    ForEachLookup(Pieces(), [&](std::size_t, std::size_t p, std::uint32_t bound) {
+      keep_[p] = ranked.HasLoneItem(p) || table.FirstHolder(p) >= bound;
+    });
+    return;
+  }
   // Sets with an item of their own are kept, sets of one distinct item are
   // settled by its first holder, and the others are counted under their lead,
   // each piece in counts of its own: shared counters of popular leads would
@@ -233,16 +248,18 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
 }  // namespace
 
 KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads) {
-  return IndexedContainmentFilter(ordered, threads, kGrain);
+  return IndexedContainmentFilter(ordered, threads, kGrain, true);
 }
 
-KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads, std::size_t grain) {
+KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads, std::size_t grain,
+                                   bool superset_table) {
   // Positions are 32-bit: a table of 2^32 sets or more (32 GiB of extents
   // alone) takes the plain filter.
   if (ordered.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return PlainContainmentFilter(ordered, threads);
   }
-  return Filter(ordered, std::max(threads, 1u), std::max<std::size_t>(grain, 1)).Run();
+  return Filter(ordered, std::max(threads, 1u), std::max<std::size_t>(grain, 1), superset_table)
+      .Run();
 }
 
 }  // namespace itemsort

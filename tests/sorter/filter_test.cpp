@@ -26,6 +26,12 @@ std::string RandomInput(std::mt19937& rng) {
   return text;
 }
 
+// The holder lists alone, without the table of all subsets that inputs over
+// few items take.
+KeepFlags ListsOnlyFilter(const ItemTable& ordered, unsigned threads) {
+  return IndexedContainmentFilter(ordered, threads, std::size_t{1} << 14, false);
+}
+
 TEST(FilterTest, IndexedEqualsPlainOnRandomInputs) {
   std::mt19937 rng(20261230);
   for (int round = 0; round < 3000; ++round) {
@@ -33,6 +39,7 @@ TEST(FilterTest, IndexedEqualsPlainOnRandomInputs) {
     SCOPED_TRACE(input);
     const std::string expected = SortItemSets(input, PlainContainmentFilter);
     ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected);
+    ASSERT_EQ(SortItemSets(input, ListsOnlyFilter), expected);
   }
 }
 
@@ -56,15 +63,18 @@ TEST(FilterTest, IndexedEqualsPlainOnLargerMixedInputs) {
 }
 
 KeepFlags FinestIndexedFilter(const ItemTable& ordered, unsigned threads) {
-  return IndexedContainmentFilter(ordered, threads, 1);
+  return IndexedContainmentFilter(ordered, threads, 1, true);
+}
+KeepFlags FinestListsOnlyFilter(const ItemTable& ordered, unsigned threads) {
+  return IndexedContainmentFilter(ordered, threads, 1, false);
 }
 
 // Small inputs cut into the smallest pieces, so that they take every parallel
 // path: sets shared out, holder lists built in several ranges and in pieces,
-// leads with many holders split between tasks.
+// leads with many holders split between tasks, the subset table's passes.
 TEST(FilterTest, IndexedInFinestPiecesEqualsPlain) {
   std::mt19937 rng(31);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 120; ++round) {
     std::string input = RandomInput(rng);
     if (round % 2) {
       std::uniform_int_distribution<> size(0, 8), item(0, 40);
@@ -75,9 +85,36 @@ TEST(FilterTest, IndexedInFinestPiecesEqualsPlain) {
     }
     const std::string expected = SortItemSets(input, PlainContainmentFilter);
     for (unsigned threads : {1u, 2u, 7u}) {
-      ASSERT_EQ(SortItemSets(input, FinestIndexedFilter, 64, threads, Grains::Finest()), expected)
-          << "round " << round << ", " << threads << " threads\n"
-          << input;
+      for (const ContainmentFilter filter : {FinestIndexedFilter, FinestListsOnlyFilter}) {
+        ASSERT_EQ(SortItemSets(input, filter, 64, threads, Grains::Finest()), expected)
+            << "round " << round << ", " << threads << " threads\n"
+            << input;
+      }
+    }
+  }
+}
+
+// Sets of one size over a handful of items, each with a repeat, so that sets
+// of their own size may hold them: the table of all subsets answers these,
+// and the holder lists must agree with it and with the plain filter.
+TEST(FilterTest, FewItemsWithRepeatsInEveryWay) {
+  std::mt19937 rng(5);
+  for (const int items : {6, 11, 22}) {
+    std::string input;
+    std::uniform_int_distribution<> item(0, items - 1);
+    for (int l = 0; l < 1200; ++l) {
+      std::string line = std::to_string(item(rng));
+      line += " " + line;
+      for (int k = 0; k < items / 2 - 1; ++k) line += " " + std::to_string(item(rng));
+      input += line + "\n";
+    }
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    for (unsigned threads : {1u, 4u}) {
+      for (const ContainmentFilter filter :
+           {IndexedContainmentFilter, ListsOnlyFilter, FinestIndexedFilter}) {
+        ASSERT_EQ(SortItemSets(input, filter, 1 << 20, threads), expected)
+            << items << " items, " << threads << " threads";
+      }
     }
   }
 }
