@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "contain.h"
@@ -178,7 +179,8 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     if (wanted[r]) entries += ranks.Holders(r);
     start[r + 1] = at;
   }
-  std::vector<Lookup> lookups(start[width]);
+  // Left unset until filed, so its pages are first touched side by side.
+  const auto lookups = std::make_unique_for_overwrite<Lookup[]>(start[width]);
   ForEachLookup(pieces, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
     lookups[cursor[k * width + ranked[p][0]]++] = Lookup{static_cast<std::uint32_t>(p), bound};
     keep_[p] = 1;  // until some holder is found
@@ -229,7 +231,7 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
           std::lower_bound(cost.begin(), cost.end() - 1, total * k / parts) - cost.begin());
       for (; t < tasks.size() && cost[t] < total * (k + 1) / parts; ++t) {
         const Task task = tasks[t];
-        const std::span<const Lookup> group(lookups.data() + start[task.lead],
+        const std::span<const Lookup> group(lookups.get() + start[task.lead],
                                             start[task.lead + 1] - start[task.lead]);
         LookUpGroup(ranked, holders[task.lead].subspan(task.from, task.to - task.from), group,
                     seed_, scratch);

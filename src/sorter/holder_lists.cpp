@@ -64,7 +64,7 @@ HolderLists<R>::HolderLists(const RankedSets<R>& sets, const HolderCounts<R>& co
     }
   }
   start_[width] = total;
-  positions_.resize(total);
+  positions_ = std::make_unique_for_overwrite<std::uint32_t[]>(total);
   ParallelTasks(threads, pieces, [&](std::size_t k) {
     std::uint64_t* const next = cursor.data() + k * width;
     EachEntry(sets, wanted, low, high, k, pieces, [&](Rank r, std::size_t p) {

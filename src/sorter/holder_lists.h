@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -50,13 +51,13 @@ class HolderLists {
   /// REQUIRES: r in [low, high) and wanted.
   std::span<const std::uint32_t> operator[](Rank r) const noexcept {
     const std::uint64_t b = start_[r - low_], e = start_[r - low_ + 1];
-    return {positions_.data() + b, static_cast<std::size_t>(e - b)};
+    return {positions_.get() + b, static_cast<std::size_t>(e - b)};
   }
 
  private:
   Rank low_;
   std::vector<std::uint64_t> start_;  // per rank from low_, where its list begins; one more
-  std::vector<std::uint32_t> positions_;
+  std::unique_ptr<std::uint32_t[]> positions_;  // left unset until filled, side by side
 };
 
 extern template class HolderCounts<std::uint16_t>;
