@@ -8,8 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 namespace itemsort {
 
@@ -21,12 +19,26 @@ unsigned UsableCpus() noexcept;
 /// least 1, or nothing when the text is anything else ("0", "-2", "four", "").
 std::optional<unsigned> ParseThreadCount(std::string_view text) noexcept;
 
+/// A call that runs on several threads at once: `call(context)`.
+struct SharedJob {
+  void (*call)(void*);
+  void* context;
+};
+
+/// Runs `job` on the calling thread and on up to `extra` other threads at
+/// once, returning when every one of them has returned. The other threads
+/// are started at the first need and kept, waiting, until the process ends,
+/// so a run of many parallel steps starts each thread once. A call from one
+/// of those threads, or while another call is running, runs `job` on the
+/// caller alone. REQUIRES: `job` does not throw.
+void RunShared(unsigned extra, SharedJob job);
+
 /// Runs `task(k)` for every k in [0, tasks) on at most `threads` threads, the
 /// calling one among them, and returns when all are done. Tasks are handed out
 /// one at a time, so uneven tasks balance out. One thread (or one task) runs
-/// them in order on the caller, with no thread started. An exception from any
-/// task is rethrown here once every started task has ended; tasks not yet
-/// started are skipped.
+/// them in order on the caller, with no other thread involved. An exception
+/// from any task is rethrown here once every started task has ended; tasks
+/// not yet started are skipped.
 template <class Task>
 void ParallelTasks(unsigned threads, std::size_t tasks, Task&& task) {
   const std::size_t workers = std::min<std::size_t>(threads, tasks);
@@ -50,17 +62,8 @@ void ParallelTasks(unsigned threads, std::size_t tasks, Task&& task) {
       }
     }
   };
-  {
-    std::vector<std::jthread> pool;
-    try {
-      pool.reserve(workers - 1);
-      for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
-    } catch (...) {
-      // No thread to be had (or no memory for one): the threads already
-      // running and this one finish the work.
-    }
-    work();
-  }  // the jthreads join here
+  RunShared(static_cast<unsigned>(workers - 1),
+            SharedJob{[](void* w) { (*static_cast<decltype(work)*>(w))(); }, &work});
   if (error) std::rethrow_exception(error);
 }
 
