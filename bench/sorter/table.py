@@ -161,6 +161,20 @@ def memory_cell(log, path, label, size, misses):
     return text
 
 
+def sort_goals(log, path, filter_label, misses):
+    """Notes where itemsort is slower than sort, FILTER_LABEL over 2x sort or the outputs differ;
+    returns the two ratios."""
+    plain_ratio = log.ratio(path, "itemsort", "sort")
+    c_ratio = log.ratio(path, filter_label, "sort")
+    if plain_ratio and plain_ratio > 1:
+        misses.add("itemsort slower than sort", f"{name_of(path)} ({plain_ratio:.2f}x)")
+    if c_ratio and c_ratio > 2:
+        misses.add(f"{filter_label} over 2x sort", f"{name_of(path)} ({c_ratio:.2f}x)")
+    if log.agree(path).startswith("DIFFERENT"):
+        misses.add("outputs differ", name_of(path))
+    return plain_ratio, c_ratio
+
+
 def default_table(log, args):
     header(args, "itemsort benchmark")
     misses = Misses()
@@ -177,15 +191,8 @@ def default_table(log, args):
             speedup = f"> {least:.0f}" if least >= 10 else f"> {least:.2f}"
         else:
             speedup = fmt(log.ratio(path, "reference -c", "itemsort -c"), 1)
-        plain_ratio = log.ratio(path, "itemsort", "sort")
-        c_ratio = log.ratio(path, "itemsort -c", "sort")
-        if plain_ratio and plain_ratio > 1:
-            misses.add("itemsort slower than sort", f"{name_of(path)} ({plain_ratio:.2f}x)")
-        if c_ratio and c_ratio > 2:
-            misses.add("itemsort -c over 2x sort", f"{name_of(path)} ({c_ratio:.2f}x)")
+        plain_ratio, c_ratio = sort_goals(log, path, "itemsort -c", misses)
         agree = log.agree(path)
-        if agree.startswith("DIFFERENT"):
-            misses.add("outputs differ", name_of(path))
         cells = [log.cell(path, label, args.bound if label == "reference -c" else args.tool_bound)
                  for label in labels]
         if len(log.times[path, "reference -c"]) == 1 and args.rounds > 1:
@@ -323,7 +330,9 @@ def scale_table(log, args):
     print("| input | lines | sort | itemsort | itemsort -c t1 | itemsort -c | itemsort / sort "
           "| -c t1 / sort | -c / sort | outputs agree |")
     print("|---|--:|--:|--:|--:|--:|--:|--:|--:|:-:|")
+    misses = Misses()
     for path in log.inputs:
+        sort_goals(log, path, "itemsort -c t1", misses)
         print(f"| {name_of(path)} | {synthetic(path)[1]:,} | "
               + " | ".join(log.cell(path, label, args.tool_bound) for label in labels)
               + f" | {fmt(log.ratio(path, 'itemsort', 'sort'))} | {fmt(log.ratio(path, 'itemsort -c t1', 'sort'))}"
@@ -341,6 +350,7 @@ def scale_table(log, args):
             slopes[kind, label] = slope(points) if len(points) >= 2 else None
             cells.append(fmt(slopes[kind, label]))
         print(f"| {kind} | " + " | ".join(cells) + " |")
+    misses.print("Every input meets the time goals.")
     if args.plot_data:
         # One block per line for gnuplot (separated by two blank lines), its title first.
         with open(args.plot_data, "w") as f:
