@@ -95,7 +95,7 @@ for s in "${series[@]}"; do
       labels=(sort "sort all")
       for t in 1 2 4 8 ""; do labels+=("itemsort${t:+ t$t}" "itemsort -c${t:+ t$t}"); done
       run_series "$log" "$n" "${limit:-300}"
-      table threads "$n"
+      table threads "$n" --tool-bound "${limit:-300}"
       ;;
     memory)
       n=${rounds:-1}
@@ -105,7 +105,7 @@ for s in "${series[@]}"; do
               "$(synthetic tiny "$(size 52428800 1000000)")")
       labels=(sort itemsort "itemsort -c" "itemsort t1" "itemsort -c t1")
       run_series "$log" "$n" "${limit:-600}"
-      table memory "$n"
+      table memory "$n" --tool-bound "${limit:-600}"
       ;;
     hostile)
       n=${rounds:-3}
