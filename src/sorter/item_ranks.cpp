@@ -23,6 +23,7 @@ ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed, unsigned threads, 
       for (std::size_t j = 0; j < set.size(); ++j) {
         if (j > 0 && set[j] == set[j - 1]) continue;
         const ItemSlots::Slot s = slots_(set[j]);
+        if (s == ItemSlots::kFree) continue;  // occurs once
         if (c[s]++ == 0) f[s] = static_cast<std::uint32_t>(i);
       }
     }

@@ -30,7 +30,10 @@ class ItemRanks {
   std::size_t size() const noexcept { return holders_.size(); }
 
   /// The rank of `x`, or kUnique. REQUIRES: `x` occurs in the sets.
-  Rank operator()(Item x) const noexcept { return slots_(x); }
+  Rank operator()(Item x) const noexcept {
+    const Rank r = slots_(x);
+    return r == ItemSlots::kFree ? kUnique : r;  // screened out: it occurs once
+  }
 
   /// How many sets hold the item of rank `r`; ascending with r.
   std::uint32_t Holders(Rank r) const noexcept { return holders_[r]; }

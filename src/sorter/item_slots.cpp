@@ -93,14 +93,41 @@ ItemSlots::ItemSlots(std::span<const Item> items, std::uint64_t seed, unsigned t
     }
     return;
   }
-  const double expected = EstimateDistinct(items, seed) * 1.1;
+  // Items spread so wide are mostly distinct, and an item that occurs once
+  // needs no slot: two bits a place, seen and seen again, find the items that
+  // may occur twice (those of a place hit twice), and only those get a slot.
+  // About 2 bytes an item in all, against 20 or more a distinct item.
+  if (n >= kFewestScreened) {
+    int screen_bits = 16;
+    while (screen_bits < 40 && (std::uint64_t{1} << screen_bits) < 8 * std::uint64_t{n}) {
+      ++screen_bits;
+    }
+    screen_shift_ = 64 - screen_bits;
+    std::vector<std::uint64_t> seen(std::size_t{1} << (screen_bits - 6), 0);
+    again_.assign(seen.size(), 0);
+    for (Item x : items) {
+      const std::uint64_t place = ScreenPlace(x);
+      const std::uint64_t bit = std::uint64_t{1} << (place & 63);
+      std::uint64_t& once = seen[place >> 6];
+      if (once & bit) again_[place >> 6] |= bit;
+      once |= bit;
+    }
+  }
+  std::vector<Item> kept;  // the items that may occur twice, when screened
+  if (!again_.empty()) {
+    for (Item x : items) {
+      if (MayRepeat(x)) kept.push_back(x);
+    }
+  }
+  const std::span<const Item> slotted = again_.empty() ? items : std::span<const Item>(kept);
+  const double expected = EstimateDistinct(slotted, seed) * 1.1;
   int bits = 10;
   while (bits < 40 && static_cast<double>(std::uint64_t{3} << (bits - 2)) < expected) ++bits;
   shift_ = 64 - bits;
   mask_ = (std::uint64_t{1} << bits) - 1;
   keys_.assign(mask_ + 1, 0);
   values_.assign(mask_ + 1, kFree);
-  for (Item x : items) Insert(x);
+  for (Item x : slotted) Insert(x);
 }
 
 ItemSlots::Slot ItemSlots::Insert(Item x) {

@@ -30,9 +30,12 @@ class ItemSlots {
   /// How many distinct items there are.
   std::size_t size() const noexcept { return count_; }
 
-  /// REQUIRES: `x` occurs in the items.
+  /// The slot of `x`, or kFree for an item known to occur once: items spread
+  /// over a wide range are screened, and only those that may occur twice get
+  /// a slot. REQUIRES: `x` occurs in the items.
   Slot operator()(Item x) const noexcept {
     if (direct_) return direct_slots_[static_cast<std::uint32_t>(x) - low_];
+    if (!again_.empty() && !MayRepeat(x)) return kFree;
     std::uint64_t i = Hash(x);
     while (keys_[i] != x || values_[i] == kFree) i = (i + 1) & mask_;
     return values_[i];
@@ -49,6 +52,19 @@ class ItemSlots {
   }
   Slot Insert(Item x);
   void Grow();
+  // The screen's place of an item, keyed apart from the hash table's.
+  std::uint64_t ScreenPlace(Item x) const noexcept {
+    return ((static_cast<std::uint32_t>(x) ^ ~salt_) * ((multiplier_ ^ kScreenKey) | 1)) >>
+           screen_shift_;
+  }
+  bool MayRepeat(Item x) const noexcept {
+    const std::uint64_t place = ScreenPlace(x);
+    return (again_[place >> 6] >> (place & 63)) & 1;
+  }
+
+  // Fewer items than this are not screened: their table is small anyway.
+  static constexpr std::size_t kFewestScreened = std::size_t{1} << 16;
+  static constexpr std::uint64_t kScreenKey = 0x9E3779B97F4A7C15ull;
 
   bool direct_ = false;
   std::uint32_t low_ = 0;
@@ -59,6 +75,8 @@ class ItemSlots {
   std::vector<Slot> values_;
   std::uint64_t mask_ = 0;
   int shift_ = 64;
+  std::vector<std::uint64_t> again_;  // screened: a bit per place hit twice
+  int screen_shift_ = 64;
   std::uint64_t multiplier_ = 1;
   std::uint32_t salt_ = 0;
 };

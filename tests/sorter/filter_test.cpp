@@ -1,6 +1,7 @@
 // The indexed containment filter against the plain all-pairs reference.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 
@@ -117,6 +118,29 @@ TEST(FilterTest, FewItemsWithRepeatsInEveryWay) {
       }
     }
   }
+}
+
+// Items over the whole 32-bit range, most of them once, some in many sets:
+// enough of them that the items that occur once are screened out before
+// numbering, and the rest still find their containers.
+TEST(FilterTest, WideItemsMostlyOnce) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<std::int32_t> any(std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max());
+  std::vector<std::int32_t> pool(300);
+  for (auto& x : pool) x = any(rng);
+  std::uniform_int_distribution<> size(1, 16), pick(0, 299), coin(0, 2);
+  std::string input;
+  for (int l = 0; l < 9000; ++l) {
+    for (int k = size(rng); k > 0; --k) {
+      input += std::to_string(coin(rng) ? any(rng) : pool[static_cast<std::size_t>(pick(rng))]);
+      input += ' ';
+    }
+    input += '\n';
+  }
+  const std::string expected = SortItemSets(input, PlainContainmentFilter);
+  ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected);
+  ASSERT_EQ(SortItemSets(input, FinestListsOnlyFilter, 1 << 20, 4), expected);
 }
 
 // The reader sees the input cut at every place, as from a pipe.
