@@ -85,7 +85,9 @@ std::size_t CutIntoPieces(const char* p, const char* last, std::size_t count,
 // into the table side by side. Giant sets, rare, are entered last, in order.
 void AppendLinesInPieces(const char* p, const char* last, ItemTable& table, unsigned threads,
                          std::size_t pieces_wanted, std::vector<Piece>& pool) {
-  const std::span<Piece> pieces(pool.data(), CutIntoPieces(p, last, pieces_wanted, pool));
+  // Cut first: cutting may grow the pool and move its pieces.
+  const std::size_t cut = CutIntoPieces(p, last, pieces_wanted, pool);
+  const std::span<Piece> pieces(pool.data(), cut);
   ParallelTasks(threads, pieces.size(), [&](std::size_t k) {
     pieces[k].lines =
         static_cast<std::size_t>(std::count(pieces[k].begin, pieces[k].last + 1, '\n'));
