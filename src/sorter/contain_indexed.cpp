@@ -149,11 +149,12 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
   // Sets with an item of their own are kept, sets of one distinct item are
   // settled by its first holder, and the others are counted under their lead,
   // each piece in counts of its own: shared counters of popular leads would
-  // bounce between threads. The counts of all pieces take at most 8 bytes a set.
+  // bounce between threads. The counts of all pieces take at most 4 bytes a
+  // set, and fit 32 bits, as a set has one lookup at most.
   const std::size_t width = ranks.size();
   const std::size_t pieces =
       std::max<std::size_t>(1, std::min(Pieces(), sets_.size() / (width + 1)));
-  std::vector<std::uint64_t> cursor(pieces * width, 0);
+  std::vector<std::uint32_t> cursor(pieces * width, 0);
   ForEachLookup(pieces, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
     const std::span<const R> set = ranked[p];
     if (ranked.HasLoneItem(p)) {
@@ -165,13 +166,13 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     }
   });
   // A lead's lookups are filed piece by piece from start[r] on.
-  std::vector<std::uint64_t> start(width + 1, 0);
+  std::vector<std::uint32_t> start(width + 1, 0);
   std::vector<std::uint8_t> wanted(width);
   std::uint64_t entries = 0;  // in the holder lists of all wanted ranks
   for (Rank r = 0; r < width; ++r) {
-    std::uint64_t at = start[r];
+    std::uint32_t at = start[r];
     for (std::size_t k = 0; k < pieces; ++k) {
-      const std::uint64_t count = cursor[k * width + r];
+      const std::uint32_t count = cursor[k * width + r];
       cursor[k * width + r] = at;
       at += count;
     }

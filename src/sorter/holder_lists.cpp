@@ -54,17 +54,28 @@ HolderLists<R>::HolderLists(const RankedSets<R>& sets, const HolderCounts<R>& co
   // one place.
   const Rank width = high - low;
   const std::size_t pieces = counts.pieces();
-  std::vector<std::uint64_t> cursor(pieces * width);
+  // One piece fills through the list starts themselves, each moving on to
+  // the next list's start, and shifts them back after: no cursors to hold.
+  std::vector<std::uint64_t> cursor(pieces > 1 ? pieces * width : 0);
   std::uint64_t total = 0;
   for (Rank r = 0; r < width; ++r) {
     start_[r] = total;
     for (std::size_t k = 0; k < pieces; ++k) {
-      cursor[k * width + r] = total;
+      if (pieces > 1) cursor[k * width + r] = total;
       total += counts(k, low + r);
     }
   }
   start_[width] = total;
   positions_ = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+  if (pieces == 1) {
+    EachEntry(sets, wanted, low, high, 0, 1, [&](Rank r, std::size_t p) {
+      positions_[start_[r - low]++] = static_cast<std::uint32_t>(p);
+    });
+    for (Rank r = width; r > 0; --r) start_[r] = start_[r - 1];
+    start_[0] = 0;
+    start_[width] = total;
+    return;
+  }
   ParallelTasks(threads, pieces, [&](std::size_t k) {
     std::uint64_t* const next = cursor.data() + k * width;
     EachEntry(sets, wanted, low, high, k, pieces, [&](Rank r, std::size_t p) {
