@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
 // Sets are asked for in two steps: their place far ahead, their ranks nearer.
 constexpr std::size_t kPlaceAhead = 16, kRanksAhead = 8;
+// A bit per second-rarest item of the group, folded into 65,536: a holder's
+// rank whose bit is clear is no lookup's second item and needs no probe.
+constexpr std::size_t kSecondWords = 1024;
 // A holder of up to this many items per unsettled lookup has its items hashed;
 // a larger one is tested against each lookup instead.
 constexpr std::size_t kItemsPerLookup = 4;
@@ -61,8 +64,10 @@ void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holde
   for (std::size_t q = 0; q < g; ++q) scratch.open[q] = static_cast<std::uint32_t>(q);
   scratch.next.resize(g);
   scratch.second.resize(g);
+  scratch.seconds.resize(kSecondWords);
   for (std::size_t q = 0; q < g; ++q) {
     const std::uint32_t second = sets[group[q].position][1];
+    scratch.seconds[(second >> 6) % kSecondWords] |= std::uint64_t{1} << (second & 63);
     std::uint32_t& head = scratch.bucket[hash(second)];
     scratch.second[q] = second;
     scratch.next[q] = head;
@@ -91,6 +96,7 @@ void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holde
       // as they are met, so no later holder walks over them again.
       for (auto it = std::upper_bound(container.begin(), container.end(), lead);
            it != container.end(); ++it) {
+        if (!(scratch.seconds[(*it >> 6) % kSecondWords] >> (*it & 63) & 1)) continue;
         std::uint32_t* link = &scratch.bucket[hash(*it)];
         for (std::uint32_t q = *link; q != kEnd; q = *link) {
           if (q < low || scratch.held[q]) {
@@ -118,6 +124,8 @@ void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holde
       scratch.open.resize(kept);
     }
   }
+  // The seconds' words go back to zero for the next group.
+  for (std::size_t q = 0; q < g; ++q) scratch.seconds[(scratch.second[q] >> 6) % kSecondWords] = 0;
 }
 
 template void LookUpGroup(const RankedSets<std::uint16_t>&, std::span<const std::uint32_t>,

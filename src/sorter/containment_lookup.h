@@ -24,6 +24,7 @@ struct LookupScratch {
   std::vector<std::uint32_t> bucket;
   std::vector<std::uint32_t> next;
   std::vector<std::uint32_t> second;
+  std::vector<std::uint64_t> seconds;  // a bit per second item, zero between groups
   std::vector<std::uint8_t> held;
   std::vector<std::uint32_t> open;
 };
