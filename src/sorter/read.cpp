@@ -11,6 +11,7 @@
 
 #include "descriptor_io.h"
 #include "parse.h"
+#include "sort_items.h"
 #include "threads.h"
 
 namespace itemsort {
@@ -34,7 +35,7 @@ const char* ParseSortedLine(const char* p, PodArray<Item>& items) {
   Item* const first = items.data() + begin;
   Item* const end = items.data() + items.size();
   // Most real files are sorted already; checking is cheaper than sorting.
-  if (!std::is_sorted(first, end)) std::sort(first, end);
+  if (!std::is_sorted(first, end)) SortItems({first, end});
   return p;
 }
 
