@@ -149,11 +149,11 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
   // Sets with an item of their own are kept, sets of one distinct item are
   // settled by its first holder, and the others are counted under their lead,
   // each piece in counts of its own: shared counters of popular leads would
-  // bounce between threads. The counts of all pieces take at most 4 bytes a
+  // bounce between threads. The counts of all pieces take at most a byte a
   // set, and fit 32 bits, as a set has one lookup at most.
   const std::size_t width = ranks.size();
   const std::size_t pieces =
-      std::max<std::size_t>(1, std::min(Pieces(), sets_.size() / (width + 1)));
+      std::max<std::size_t>(1, std::min(Pieces(), sets_.size() / (4 * width + 1)));
   std::vector<std::uint32_t> cursor(pieces * width, 0);
   ForEachLookup(pieces, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
     const std::span<const R> set = ranked[p];

@@ -34,7 +34,7 @@ HolderCounts<R>::HolderCounts(const RankedSets<R>& sets, const ItemRanks& ranks,
       wanted_(wanted),
       width_(ranks.size()),
       pieces_(std::max<std::size_t>(
-          1, std::min(PiecesFor(threads, sets.size(), grain), sets.size() / (width_ + 1)))) {
+          1, std::min(PiecesFor(threads, sets.size(), grain), sets.size() / (4 * width_ + 1)))) {
   if (pieces_ == 1) return;
   counts_.assign(pieces_ * width_, 0);
   const auto high = static_cast<Rank>(width_);
@@ -56,12 +56,14 @@ HolderLists<R>::HolderLists(const RankedSets<R>& sets, const HolderCounts<R>& co
   const std::size_t pieces = counts.pieces();
   // One piece fills through the list starts themselves, each moving on to
   // the next list's start, and shifts them back after: no cursors to hold.
-  std::vector<std::uint64_t> cursor(pieces > 1 ? pieces * width : 0);
+  // A piece's cursors count from its lists' starts: 32 bits, as no list
+  // holds more than every set.
+  std::vector<std::uint32_t> cursor(pieces > 1 ? pieces * width : 0);
   std::uint64_t total = 0;
   for (Rank r = 0; r < width; ++r) {
     start_[r] = total;
     for (std::size_t k = 0; k < pieces; ++k) {
-      if (pieces > 1) cursor[k * width + r] = total;
+      if (pieces > 1) cursor[k * width + r] = static_cast<std::uint32_t>(total - start_[r]);
       total += counts(k, low + r);
     }
   }
@@ -77,9 +79,9 @@ HolderLists<R>::HolderLists(const RankedSets<R>& sets, const HolderCounts<R>& co
     return;
   }
   ParallelTasks(threads, pieces, [&](std::size_t k) {
-    std::uint64_t* const next = cursor.data() + k * width;
+    std::uint32_t* const next = cursor.data() + k * width;
     EachEntry(sets, wanted, low, high, k, pieces, [&](Rank r, std::size_t p) {
-      positions_[next[r - low]++] = static_cast<std::uint32_t>(p);
+      positions_[start_[r - low] + next[r - low]++] = static_cast<std::uint32_t>(p);
     });
   });
 }

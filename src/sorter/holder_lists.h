@@ -13,7 +13,7 @@ namespace itemsort {
 
 /// How many of the wanted items' holders each piece of the table has, counted
 /// in one pass for every range of lists built later. The pieces' counts take
-/// at most 4 bytes a set; a table too small for pieces is one piece, whose
+/// at most a byte a set; a table too small for pieces is one piece, whose
 /// counts are the items' holder counts and are not stored.
 template <class R>
 class HolderCounts {
