@@ -111,9 +111,9 @@ for s in "${series[@]}"; do
       n=${rounds:-3}
       [[ -z $quick ]] || n=1
       # kind:sets at the size of the figures; each also runs at half that size.
-      for spec in evenodd:400000 forged:800000 unforged:800000 repeat-sparse:600000 \
+      for entry in evenodd:400000 forged:800000 unforged:800000 repeat-sparse:600000 \
                   repeat-dense:800000 giant:100000 skewed:23000000 chains:400000 mined:400000; do
-        kind=${spec%:*} sets=$(size "${spec#*:}" 20000)
+        kind=${entry%:*} sets=$(size "${entry#*:}" 20000)
         files+=("$(synthetic "$kind" $((sets / 2)))" "$(synthetic "$kind" "$sets")")
       done
       # The goals are for one thread, against sort on one.
