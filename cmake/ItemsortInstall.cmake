@@ -5,14 +5,14 @@ include(CMakePackageConfigHelpers)
 install(TARGETS itemsort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/itemsort.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(TARGETS bitmap EXPORT itemsortTargets
+install(TARGETS itemsort_bitmap EXPORT itemsortTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The one public header as <itemsort/Bitmap.h>, and the forwarding <Bitmap.h> for older callers.
-install(FILES ${PROJECT_SOURCE_DIR}/src/bitmap/Bitmap.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/itemsort/Bitmap.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/itemsort)
-install(FILES ${PROJECT_SOURCE_DIR}/src/bitmap/compat/Bitmap.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/itemsort/compat/Bitmap.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/itemsort/compat)
 
 set(_itemsort_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/itemsort)

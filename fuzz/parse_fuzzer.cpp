@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check.h"
-#include "parse.h"
+#include "read/parse.h"
 #include "simple_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -47,7 +47,7 @@ run() {
 
 echo "itemsort -c:"
 run "$dir/kept.txt" "$bin/itemsort" -c
-"$bin/fuzz/check_output" -c < "$dir/kept.txt"
+"$bin/tools/check_output" -c < "$dir/kept.txt"
 
 echo "itemsort:"
 run "$dir/all.txt" "$bin/itemsort"
@@ -56,7 +56,7 @@ if ((all_lines != input_lines)); then
   echo "unfiltered output has $all_lines lines, the input $input_lines" >&2
   exit 1
 fi
-"$bin/fuzz/check_output" < "$dir/all.txt"
+"$bin/tools/check_output" < "$dir/all.txt"
 rm -f "$dir/all.txt"
 
 # The plain filter is quadratic: compare on every k-th line, about 40,000 lines in all.

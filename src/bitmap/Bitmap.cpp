@@ -1,5 +1,5 @@
 // Bitmap: storage, counting, rendering, set algebra and similarity measures, a word at a time.
-#include "Bitmap.h"
+#include <itemsort/Bitmap.h>
 
 #include <algorithm>
 #include <bit>

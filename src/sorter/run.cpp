@@ -10,12 +10,12 @@
 #include <cstring>
 #include <new>
 
-#include "byte_sink.h"
-#include "errors.h"
-#include "order.h"
-#include "read.h"
-#include "threads.h"
-#include "write.h"
+#include "write/byte_sink.h"
+#include "core/errors.h"
+#include "order/order.h"
+#include "read/read.h"
+#include "core/threads.h"
+#include "write/write.h"
 
 namespace itemsort {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "contain.h"
-#include "threads.h"
+#include "filter/containment_filter.h"
+#include "core/threads.h"
 
 namespace itemsort {
 

@@ -1,5 +1,5 @@
 // Reading and writing through descriptors in non-blocking mode, as a pipeline may hand them over.
-#include "descriptor_io.h"
+#include "core/descriptor_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "byte_sink.h"
-#include "read.h"
+#include "write/byte_sink.h"
+#include "read/read.h"
 
 namespace itemsort {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "contain.h"
+#include "filter/containment_filter.h"
 #include "run.h"
 
 namespace itemsort {

@@ -1,5 +1,5 @@
 // The order of item sets and the containment test, case by case.
-#include "item_set.h"
+#include "core/item_set.h"
 
 #include <gtest/gtest.h>
 

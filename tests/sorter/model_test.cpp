@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
+#include "filter/containment_filter.h"
 #include "run.h"
 #include "simple_model.h"
 

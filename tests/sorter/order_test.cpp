@@ -1,5 +1,5 @@
 // The order of a whole table: true sizes first, then the coded items, whatever their width.
-#include "order.h"
+#include "order/order.h"
 
 #include <gtest/gtest.h>
 

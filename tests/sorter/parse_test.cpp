@@ -1,5 +1,5 @@
 // One line of text -> its items.
-#include "parse.h"
+#include "read/parse.h"
 
 #include <gtest/gtest.h>
 

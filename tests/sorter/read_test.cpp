@@ -1,5 +1,5 @@
 // The reader: lines to sets, cut anywhere by the reads, with nothing reserved up front.
-#include "read.h"
+#include "read/read.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "contain.h"
+#include "filter/containment_filter.h"
 #include "data_dirs.h"
 #include "read_file.h"
 #include "run.h"

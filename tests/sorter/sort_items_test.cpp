@@ -1,5 +1,5 @@
 // Sorting one set's items, against std::sort, on both sides of the switch to linear passes.
-#include "sort_items.h"
+#include "read/sort_items.h"
 
 #include <gtest/gtest.h>
 

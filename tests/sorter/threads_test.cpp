@@ -1,5 +1,5 @@
 // The thread count of a run and the parallel task loop.
-#include "threads.h"
+#include "core/threads.h"
 
 #include <gtest/gtest.h>
 

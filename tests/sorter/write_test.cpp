@@ -1,5 +1,5 @@
 // The writer: lines cut only where a line outgrows a block, and failures from any thread.
-#include "write.h"
+#include "write/write.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <csignal>
 #include <string>
 
-#include "errors.h"
-#include "read.h"
+#include "core/errors.h"
+#include "read/read.h"
 
 namespace itemsort {
 namespace {

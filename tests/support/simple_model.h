@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "item_set.h"
+#include "core/item_set.h"
 
 namespace itemsort::simple {
 

@@ -1,0 +1,60 @@
+// Ranking items by their number of holders: one count per distinct item, then one sort.
+#include "filter/internal/item_ranks.h"
+
+#include <algorithm>
+
+#include "core/threads.h"
+
+namespace itemsort {
+
+ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed, unsigned threads, std::size_t grain)
+    : slots_(sets.all(), seed, threads, 8 * grain) {
+  const std::size_t n = sets.size(), items = slots_.size();
+  // Pieces of the sets count into arrays of their own, summed after; their
+  // arrays together stay within an eighth of the items' space.
+  const std::size_t pieces = std::max<std::size_t>(
+      1, std::min(PiecesFor(threads, n, grain), sets.all().size() / (8 * items + 1)));
+  std::vector<std::uint32_t> count(pieces * items, 0), first(pieces * items, 0);
+  ParallelTasks(threads, pieces, [&](std::size_t k) {
+    std::uint32_t* const c = count.data() + k * items;
+    std::uint32_t* const f = first.data() + k * items;
+    for (std::size_t i = n * k / pieces; i < n * (k + 1) / pieces; ++i) {
+      const ItemSpan set = sets[i];
+      for (std::size_t j = 0; j < set.size(); ++j) {
+        if (j > 0 && set[j] == set[j - 1]) continue;
+        const ItemSlots::Slot s = slots_(set[j]);
+        if (s == ItemSlots::kFree) continue;  // occurs once
+        if (c[s]++ == 0) f[s] = static_cast<std::uint32_t>(i);
+      }
+    }
+  });
+  // The first piece's arrays take the sums; its first holder wins where it has one.
+  for (std::size_t k = 1; k < pieces; ++k) {
+    for (std::size_t s = 0; s < items; ++s) {
+      const std::uint32_t c = count[k * items + s];
+      if (c == 0) continue;
+      if (count[s] == 0) first[s] = first[k * items + s];
+      count[s] += c;
+    }
+  }
+  count.resize(items);
+  first.resize(items);
+  // Count and slot in one word: sorting the words sorts by count, ties by slot.
+  std::vector<std::uint64_t> order;
+  for (std::size_t s = 0; s < count.size(); ++s) {
+    if (count[s] > 1) order.push_back(std::uint64_t{count[s]} << 32 | s);
+  }
+  std::sort(order.begin(), order.end());
+  holders_.resize(order.size());
+  first_.resize(order.size());
+  std::vector<ItemSlots::Slot> to(count.size(), kUnique);
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    const std::uint64_t s = order[r] & 0xFFFFFFFFu;
+    holders_[r] = static_cast<std::uint32_t>(order[r] >> 32);
+    first_[r] = first[s];
+    to[s] = static_cast<Rank>(r);
+  }
+  slots_.Renumber(to);
+}
+
+}  // namespace itemsort

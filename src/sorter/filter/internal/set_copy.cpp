@@ -1,0 +1,25 @@
+// Copying the sets in table order: one pass of scattered reads, in parallel pieces.
+#include "filter/internal/set_copy.h"
+
+#include <algorithm>
+
+#include "core/threads.h"
+
+namespace itemsort {
+
+SetCopy::SetCopy(const ItemTable& table, unsigned threads, std::size_t grain)
+    : start_(table.size() + 1, 0) {
+  const std::size_t n = table.size();
+  for (std::size_t p = 0; p < n; ++p) start_[p + 1] = start_[p] + table[p].size();
+  buffer_ = BigBuffer(start_[n] * sizeof(Item));
+  Item* const out = reinterpret_cast<Item*>(buffer_.data());
+  const std::size_t pieces = PiecesFor(threads, n, grain);
+  ParallelTasks(threads, pieces, [&](std::size_t k) {
+    for (std::size_t p = n * k / pieces; p < n * (k + 1) / pieces; ++p) {
+      const ItemSpan set = table[p];
+      std::copy(set.begin(), set.end(), out + start_[p]);
+    }
+  });
+}
+
+}  // namespace itemsort

@@ -1,0 +1,45 @@
+// The table's sets copied in table order, so that passes over them read memory in order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "filter/internal/big_buffer.h"
+#include "core/item_table.h"
+
+namespace itemsort {
+
+template <class R>
+class RankedSets;
+
+/// The items of every set of a table, in table order, back to back. The table
+/// keeps its items in reading order and its sets in sorted order, so a pass
+/// over its sets in order jumps about; over the copy it streams. The copy is
+/// later turned into ranks in place (RankedSets).
+class SetCopy {
+ public:
+  /// Copies on at most `threads` threads.
+  SetCopy(const ItemTable& table, unsigned threads, std::size_t grain);
+
+  std::size_t size() const noexcept { return start_.size() - 1; }
+
+  ItemSpan operator[](std::size_t p) const noexcept {
+    return {items() + start_[p], static_cast<std::size_t>(start_[p + 1] - start_[p])};
+  }
+
+  /// Every item of every set.
+  std::span<const Item> all() const noexcept {
+    return {items(), static_cast<std::size_t>(start_.back())};
+  }
+
+ private:
+  template <class R>
+  friend class RankedSets;
+  const Item* items() const noexcept { return reinterpret_cast<const Item*>(buffer_.data()); }
+
+  std::vector<std::uint64_t> start_;
+  BigBuffer buffer_;
+};
+
+}  // namespace itemsort

@@ -1,0 +1,16 @@
+// Putting the sets of a table into the tool's order.
+#pragma once
+
+#include "core/item_table.h"
+#include "core/threads.h"
+
+namespace itemsort {
+
+/// Reorders `table.sets` by Precedes: more items first, equal sizes in
+/// descending lexicographic order. Identical sets end up side by side.
+/// `range` is the table's ItemRange, taken once for the whole run. Up to
+/// `threads` threads share the work in pieces no smaller than `grains` asks.
+void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads = 1,
+               const Grains& grains = Grains{});
+
+}  // namespace itemsort

@@ -1,0 +1,110 @@
+// The text of one line -> its items.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "core/item_set.h"
+
+namespace itemsort {
+
+namespace parse_detail {
+
+constexpr bool IsBlank(unsigned char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+constexpr bool IsDigit(unsigned char c) noexcept { return static_cast<unsigned>(c - '0') < 10u; }
+
+inline std::uint64_t Load8(const char* p) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// The number of leading decimal digits of the 8 bytes at p (8 if all are).
+inline int DigitRun(std::uint64_t v) noexcept {
+  const std::uint64_t t = v ^ 0x3030303030303030ull;  // digits become bytes 0..9
+  const std::uint64_t high = 0x8080808080808080ull;
+  // A byte's top bit ends up set exactly when it is not 0..9; masking first
+  // keeps each byte's sum from carrying into the next.
+  const std::uint64_t non_digit = (((t & ~high) + 0x7676767676767676ull) | t) & high;
+  return non_digit ? std::countr_zero(non_digit) / 8 : 8;
+}
+
+// The value of the first `n` (1..8) bytes of v, all digits: the first digit is
+// the lowest byte. Pairs, then quads, then the two halves are combined by
+// multiplication.
+inline std::uint32_t DigitsValue(std::uint64_t v, int n) noexcept {
+  v = (v & 0x0F0F0F0F0F0F0F0Full) << (64 - 8 * n);
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+  return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace parse_detail
+
+/// Appends the integers of the line starting at `p` to `out` and returns the
+/// address of the newline that ends the line.
+/// REQUIRES: a '\n' ends the line, and 8 more bytes behind it may be read: the
+/// newline stops every scan, so no bound is checked, and digits are read eight
+/// bytes at a time.
+///
+/// Each integer is optional whitespace (blank, tab, CR, VT, FF), an optional
+/// sign and decimal digits; it ends at the first non-digit, so "12-5" gives 12
+/// and -5. The first thing that is not such an integer, or a value outside the
+/// 32-bit range, ends the line's set: what was read before it stands.
+template <class Out>
+const char* ParseItems(const char* p, Out& out) {
+  using namespace parse_detail;
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
+  for (;;) {
+    while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    const std::uint64_t word = Load8(p);
+    const int run = DigitRun(word);
+    if (run == 0) break;
+    std::uint64_t value;
+    if (run < 8) {
+      value = DigitsValue(word, run);  // below 10^7: always in range
+      p += run;
+    } else {
+      // Eight digits or more: the rare long number, one digit at a time.
+      // 2^31 fits only as a negative value; stopping beyond it keeps the
+      // accumulator in range whatever the run of digits.
+      value = 0;
+      do {
+        value = value * 10 + static_cast<unsigned char>(*p++ - '0');
+        if (value > kLimit) goto rest_ignored;
+      } while (IsDigit(static_cast<unsigned char>(*p)));
+    }
+    if (negative) {
+      out.push_back(static_cast<Item>(-static_cast<std::int64_t>(value)));
+      continue;
+    }
+    if (value == kLimit) break;
+    out.push_back(static_cast<Item>(value));
+    // The common case, unsigned numbers one blank apart, without the general
+    // checks; anything else goes back to them from the blank.
+    while (*p == ' ') {
+      const std::uint64_t next = Load8(p + 1);
+      const int digits = DigitRun(next);
+      if (digits == 0 || digits == 8) break;
+      out.push_back(static_cast<Item>(DigitsValue(next, digits)));
+      p += digits + 1;
+    }
+  }
+rest_ignored:
+  while (*p != '\n') ++p;
+  return p;
+}
+
+/// ParseItems on a line given without its newline (which it must not contain).
+void ParseLine(std::string_view line, std::vector<Item>& out);
+
+}  // namespace itemsort

@@ -1,0 +1,24 @@
+// Printing an ordered table: its sets as text, in large blocks, to a sink.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "write/byte_sink.h"
+#include "core/item_table.h"
+#include "core/threads.h"
+
+namespace itemsort {
+
+/// Writes every set of `table` whose flag in `keep` is non-zero (every set
+/// when `keep` is empty) as one line: each item followed by one blank, then a
+/// newline. `range` is the table's ItemRange. Up to `threads` threads format
+/// blocks of at most `grains.write_bytes` side by side; the blocks go out in
+/// order, whole lines at a time, and only a line longer than a block is
+/// split. Ends with `sink.Finish()`; throws what the sink throws.
+void WriteSets(const ItemTable& table, std::span<const std::uint8_t> keep,
+               std::pair<Item, Item> range, ByteSink& sink, unsigned threads = 1,
+               const Grains& grains = Grains{});
+
+}  // namespace itemsort
