@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "check.h"
-#include "filter/containment_filter.h"
 #include "core/item_set.h"
+#include "filter/containment_filter.h"
 #include "run.h"
 #include "simple_model.h"
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <new>
 
-#include "write/byte_sink.h"
 #include "core/errors.h"
+#include "core/threads.h"
 #include "order/order.h"
 #include "read/read.h"
-#include "core/threads.h"
+#include "write/byte_sink.h"
 #include "write/write.h"
 
 namespace itemsort {

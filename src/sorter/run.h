@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "filter/containment_filter.h"
 #include "core/threads.h"
+#include "filter/containment_filter.h"
 
 namespace itemsort {
 

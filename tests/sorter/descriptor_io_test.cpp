@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "write/byte_sink.h"
 #include "read/read.h"
+#include "write/byte_sink.h"
 
 namespace itemsort {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/containment_filter.h"
 #include "data_dirs.h"
+#include "filter/containment_filter.h"
 #include "read_file.h"
 #include "run.h"
 

@@ -20,14 +20,14 @@
 #include <memory>
 #include <random>
 
+#include "core/threads.h"
 #include "filter/containment_filter.h"
-#include "filter/internal/lookup.h"
 #include "filter/internal/holder_lists.h"
 #include "filter/internal/item_ranks.h"
+#include "filter/internal/lookup.h"
 #include "filter/internal/ranked_sets.h"
 #include "filter/internal/set_copy.h"
 #include "filter/internal/superset_table.h"
-#include "core/threads.h"
 
 namespace itemsort {
 namespace {

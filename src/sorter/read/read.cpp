@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/descriptor_io.h"
+#include "core/threads.h"
 #include "read/parse.h"
 #include "read/sort_items.h"
-#include "core/threads.h"
 
 namespace itemsort {
 namespace {

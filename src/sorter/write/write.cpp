@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "write/decimal_format.h"
 #include "core/threads.h"
+#include "write/decimal_format.h"
 
 namespace itemsort {
 namespace {

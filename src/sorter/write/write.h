@@ -5,9 +5,9 @@
 #include <span>
 #include <utility>
 
-#include "write/byte_sink.h"
 #include "core/item_table.h"
 #include "core/threads.h"
+#include "write/byte_sink.h"
 
 namespace itemsort {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "filter/internal/big_buffer.h"
 #include "core/item_table.h"
+#include "filter/internal/big_buffer.h"
 
 namespace itemsort {
 
