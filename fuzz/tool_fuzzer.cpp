@@ -56,8 +56,12 @@ namespace {
 
 // The filter without its table of all subsets, which small inputs would
 // otherwise always take, in the smallest parallel pieces.
-itemsort::KeepFlags ListsOnly(const itemsort::ItemTable& ordered, unsigned threads) {
-  return itemsort::IndexedContainmentFilter(ordered, threads, 1, false);
+itemsort::KeepFlags ListsOnly(const itemsort::ItemTable& ordered, itemsort::ItemBounds range,
+                              const itemsort::FilterOptions& options) {
+  itemsort::FilterOptions changed = options;
+  changed.grain = 1;
+  changed.superset_table = false;
+  return itemsort::IndexedContainmentFilter(ordered, range, changed);
 }
 
 }  // namespace

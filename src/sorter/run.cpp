@@ -37,7 +37,9 @@ void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threa
                       const Grains& grains, ByteSink& out) {
   const auto range = ItemRange(table);
   OrderSets(table, range, threads, grains);
-  const KeepFlags keep = filter ? filter(table, threads) : KeepFlags{};
+  FilterOptions options;
+  options.threads = threads;
+  const KeepFlags keep = filter ? filter(table, range, options) : KeepFlags{};
   WriteSets(table, keep, range, out, threads, grains);
 }
 

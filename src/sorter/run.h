@@ -10,8 +10,6 @@
 
 namespace itemsort {
 
-using ContainmentFilter = KeepFlags (*)(const ItemTable& ordered, unsigned threads);
-
 /// True for the command line that turns the containment filter on: exactly one
 /// argument, and that argument "-c". Anything else is ignored without a word.
 bool WantsContainmentFilter(int argc, const char* const* argv) noexcept;

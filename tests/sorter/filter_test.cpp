@@ -29,8 +29,12 @@ std::string RandomInput(std::mt19937& rng) {
 
 // The holder lists alone, without the table of all subsets that inputs over
 // few items take.
-KeepFlags ListsOnlyFilter(const ItemTable& ordered, unsigned threads) {
-  return IndexedContainmentFilter(ordered, threads, std::size_t{1} << 14, false);
+KeepFlags ListsOnlyFilter(const ItemTable& ordered, ItemBounds range,
+                          const FilterOptions& options) {
+  FilterOptions changed = options;
+  changed.grain = 0;
+  changed.superset_table = false;
+  return IndexedContainmentFilter(ordered, range, changed);
 }
 
 TEST(FilterTest, IndexedEqualsPlainOnRandomInputs) {
@@ -63,11 +67,19 @@ TEST(FilterTest, IndexedEqualsPlainOnLargerMixedInputs) {
   }
 }
 
-KeepFlags FinestIndexedFilter(const ItemTable& ordered, unsigned threads) {
-  return IndexedContainmentFilter(ordered, threads, 1, true);
+KeepFlags FinestIndexedFilter(const ItemTable& ordered, ItemBounds range,
+                              const FilterOptions& options) {
+  FilterOptions changed = options;
+  changed.grain = 1;
+  changed.superset_table = true;
+  return IndexedContainmentFilter(ordered, range, changed);
 }
-KeepFlags FinestListsOnlyFilter(const ItemTable& ordered, unsigned threads) {
-  return IndexedContainmentFilter(ordered, threads, 1, false);
+KeepFlags FinestListsOnlyFilter(const ItemTable& ordered, ItemBounds range,
+                                const FilterOptions& options) {
+  FilterOptions changed = options;
+  changed.grain = 1;
+  changed.superset_table = false;
+  return IndexedContainmentFilter(ordered, range, changed);
 }
 
 // Small inputs cut into the smallest pieces, so that they take every parallel

@@ -94,7 +94,10 @@ class ItemTable {
 };
 
 /// The smallest and the largest item of a table ({0, 0} when it has none).
-inline std::pair<Item, Item> ItemRange(const ItemTable& table) noexcept {
+/// The smallest and the largest item of a table.
+using ItemBounds = std::pair<Item, Item>;
+
+inline ItemBounds ItemRange(const ItemTable& table) noexcept {
   if (table.items.empty()) return {0, 0};
   Item low = table.items[0], high = low;
   for (Item x : table.items) {  // a plain loop: the compiler vectorises it

@@ -15,6 +15,7 @@
 // on as many threads as there are items to share out.
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -250,19 +251,18 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
 
 }  // namespace
 
-KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads) {
-  return IndexedContainmentFilter(ordered, threads, kGrain, true);
-}
-
-KeepFlags IndexedContainmentFilter(const ItemTable& ordered, unsigned threads, std::size_t grain,
-                                   bool superset_table) {
+KeepFlags IndexedContainmentFilter(const ItemTable& ordered, ItemBounds range,
+                                   const FilterOptions& options) {
+  assert(options.settled <= ordered.size() && "more settled sets than the table holds");
   // Positions are 32-bit: a table of 2^32 sets or more (32 GiB of extents
   // alone) takes the plain filter.
   if (ordered.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    return PlainContainmentFilter(ordered, threads);
+    return PlainContainmentFilter(ordered, range, options);
   }
-  return Filter(ordered, std::max(threads, 1u), std::max<std::size_t>(grain, 1), superset_table)
-      .Run();
+  // The settled sets are looked up like the others for now: they are kept in
+  // any case, as no set before them holds them.
+  const std::size_t grain = options.grain ? options.grain : kGrain;
+  return Filter(ordered, std::max(options.threads, 1u), grain, options.superset_table).Run();
 }
 
 }  // namespace itemsort
