@@ -58,7 +58,7 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
       std::fprintf(stderr, "itemsort: invalid ITEMSORT_THREADS value '%s'\n", asked);
       return kTrouble;
     }
-    threads = *n;
+    threads = CappedThreads(*n);
   }
   try {
     ItemTable table = ReadItemSets(STDIN_FILENO, threads);

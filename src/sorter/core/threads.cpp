@@ -21,6 +21,8 @@ unsigned UsableCpus() noexcept {
   return hw ? hw : 1;
 }
 
+unsigned ThreadCap() noexcept { return 4 * UsableCpus(); }
+
 std::optional<unsigned> ParseThreadCount(std::string_view text) noexcept {
   unsigned n = 0;
   const char* const end = text.data() + text.size();

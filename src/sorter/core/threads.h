@@ -16,6 +16,15 @@ namespace itemsort {
 /// core count); at least 1.
 unsigned UsableCpus() noexcept;
 
+/// The most threads a run uses, whatever it is asked for: a small multiple
+/// of the usable CPUs, so that no count can flood the machine with threads.
+unsigned ThreadCap() noexcept;
+
+/// `asked` threads brought into [1, ThreadCap()].
+inline unsigned CappedThreads(unsigned asked) noexcept {
+  return std::clamp(asked, 1u, ThreadCap());
+}
+
 /// The count that ITEMSORT_THREADS=`text` asks for: a decimal number of at
 /// least 1, or nothing when the text is anything else ("0", "-2", "four", "").
 std::optional<unsigned> ParseThreadCount(std::string_view text) noexcept;
