@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace itemsort {
@@ -40,11 +43,58 @@ TEST(ThreadsTest, TaskFailureIsRethrown) {
   }
 }
 
-TEST(ThreadsTest, SmallWorkStaysInOnePiece) {
-  EXPECT_EQ(PiecesFor(1, 1000000, 10), 1u);
-  EXPECT_EQ(PiecesFor(8, 15, 10), 1u);
-  EXPECT_EQ(PiecesFor(8, 35, 10), 3u);
-  EXPECT_EQ(PiecesFor(8, 1000000, 10), 32u);
+TEST(ThreadsTest, SmallWorkStaysInOneSlice) {
+  EXPECT_EQ(SlicesFor(1, 1000000, 10), 1u);
+  EXPECT_EQ(SlicesFor(8, 15, 10), 1u);
+  EXPECT_EQ(SlicesFor(8, 35, 10), 3u);
+  EXPECT_EQ(SlicesFor(8, 1000000, 10), 32u);
+}
+
+// The slices cover [0, n) once, in order, without gaps, also when there are
+// more slices than units (some are empty) or n does not divide evenly.
+TEST(ThreadsTest, SlicesCoverTheRangeOnce) {
+  struct Case {
+    std::size_t n, slices;
+  };
+  for (const Case c : {Case{10, 3}, Case{3, 7}, Case{0, 2}, Case{1000, 1}, Case{999, 64}}) {
+    SCOPED_TRACE(::testing::Message() << c.n << " units, " << c.slices << " slices");
+    std::vector<std::pair<std::size_t, std::size_t>> seen(c.slices);
+    ForEachSlice(4, c.n, c.slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
+      seen[k] = {begin, end};
+    });
+    std::size_t next = 0;
+    for (const auto& [begin, end] : seen) {
+      EXPECT_EQ(begin, next);
+      EXPECT_LE(begin, end);
+      EXPECT_LE(end - begin, c.n / c.slices + 1);
+      next = end;
+    }
+    EXPECT_EQ(next, c.n);
+  }
+}
+
+// The "Threads:" line of /proc/self/status: the threads this process has now.
+unsigned ThreadsNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return static_cast<unsigned>(std::stoul(line.substr(8)));
+  }
+  ADD_FAILURE() << "no Threads: line in /proc/self/status";
+  return 0;
+}
+
+// However many threads are asked for, the kept threads and the caller stay
+// within ThreadCap(); the kept ones never end, so the count after the call is
+// the peak. Two more allow for a sanitizer's own thread.
+TEST(ThreadsTest, NoMoreThreadsThanTheCap) {
+  EXPECT_EQ(ThreadCapFor(0), ThreadCapFor(1));
+  EXPECT_GE(ThreadCap(), UsableCpus());
+  EXPECT_EQ(CappedThreads(UINT_MAX), ThreadCap());
+  const std::size_t tasks = 10 * std::size_t{ThreadCap()};
+  std::atomic<std::size_t> ran{0};
+  ParallelTasks(UINT_MAX, tasks, [&](std::size_t) { ++ran; });
+  EXPECT_EQ(ran.load(), tasks);
+  EXPECT_LE(ThreadsNow(), ThreadCap() + 2);
 }
 
 }  // namespace

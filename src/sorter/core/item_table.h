@@ -27,15 +27,19 @@ struct Extent {
   /// The extent of a set that is no giant.
   /// REQUIRES: begin < kEndOfOffsets, size < kEscape.
   static constexpr Extent Of(std::uint64_t begin, std::uint64_t size) noexcept {
+    assert(begin < kEndOfOffsets && "offset beyond 2^40 items");
+    assert(size < kEscape && "a giant's size belongs in the side list");
     return {begin << kSizeBits | size};
   }
   /// The same extent `offset` items further on.
+  /// REQUIRES: begin() + offset < kEndOfOffsets.
   constexpr Extent Moved(std::uint64_t offset) const noexcept {
+    assert(offset < kEndOfOffsets - begin() && "moved offset beyond 2^40 items");
     return {packed + (offset << kSizeBits)};
   }
 
-  std::uint64_t begin() const noexcept { return packed >> kSizeBits; }
-  std::uint64_t size_field() const noexcept { return packed & kEscape; }
+  constexpr std::uint64_t begin() const noexcept { return packed >> kSizeBits; }
+  constexpr std::uint64_t size_field() const noexcept { return packed & kEscape; }
 };
 
 /// Every set back to back in one array: one allocation for millions of sets
@@ -50,7 +54,7 @@ class ItemTable {
   /// the side list with small sets.
   /// REQUIRES: 1 <= giant_size <= kGiantSize.
   explicit ItemTable(std::uint64_t giant_size) : giant_size_(giant_size) {
-    assert(giant_size >= 1 && giant_size <= kGiantSize);
+    assert(giant_size >= 1 && giant_size <= kGiantSize && "giant size out of range");
   }
 
   PodArray<Item> items;
@@ -69,7 +73,7 @@ class ItemTable {
   Extent MakeExtent(std::uint64_t begin, std::uint64_t size) {
     if (begin >= Extent::kEndOfOffsets) throw std::bad_alloc();
     if (!IsGiant(size)) return Extent::Of(begin, size);
-    assert(giants_.empty() || giants_.back().first < begin);
+    assert((giants_.empty() || giants_.back().first < begin) && "giants out of offset order");
     giants_.emplace_back(begin, size);
     return {begin << Extent::kSizeBits | Extent::kEscape};
   }
@@ -84,7 +88,7 @@ class ItemTable {
     // are never empty, so no two share an offset.
     const auto it = std::lower_bound(giants_.begin(), giants_.end(),
                                      std::pair<std::uint64_t, std::uint64_t>{e.begin(), 0});
-    assert(it != giants_.end() && it->first == e.begin());
+    assert(it != giants_.end() && it->first == e.begin() && "escape without a giant");
     return it->second;
   }
 
@@ -93,10 +97,10 @@ class ItemTable {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> giants_;  // (begin, size) by begin
 };
 
-/// The smallest and the largest item of a table ({0, 0} when it has none).
-/// The smallest and the largest item of a table.
+/// The smallest and the largest item of a table, both included.
 using ItemBounds = std::pair<Item, Item>;
 
+/// The bounds of the table's items ({0, 0} when it has none).
 inline ItemBounds ItemRange(const ItemTable& table) noexcept {
   if (table.items.empty()) return {0, 0};
   Item low = table.items[0], high = low;
@@ -105,6 +109,13 @@ inline ItemBounds ItemRange(const ItemTable& table) noexcept {
     high = x > high ? x : high;
   }
   return {low, high};
+}
+
+/// True when every item of `table` lies within `range`: the check behind the
+/// stages' REQUIRES that `range` be the table's ItemRange.
+inline bool CoversItems(ItemBounds range, const ItemTable& table) noexcept {
+  const ItemBounds actual = ItemRange(table);
+  return table.items.empty() || (range.first <= actual.first && actual.second <= range.second);
 }
 
 }  // namespace itemsort

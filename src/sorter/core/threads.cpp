@@ -3,6 +3,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
@@ -21,7 +22,7 @@ unsigned UsableCpus() noexcept {
   return hw ? hw : 1;
 }
 
-unsigned ThreadCap() noexcept { return 4 * UsableCpus(); }
+unsigned ThreadCap() noexcept { return ThreadCapFor(UsableCpus()); }
 
 std::optional<unsigned> ParseThreadCount(std::string_view text) noexcept {
   unsigned n = 0;
@@ -46,6 +47,7 @@ class SharedThreads {
   }  // the threads join here
 
   void Run(unsigned extra, SharedJob job) {
+    extra = std::min(extra, most_extra_);
     // A step within a step, or beside another caller's, runs here alone.
     if (in_step) {
       job.call(job.context);
@@ -101,9 +103,10 @@ class SharedThreads {
     }
   }
 
-  static thread_local bool in_step;  // on a shared thread, or a caller in a step
-  std::mutex run_;                   // one parallel step at a time
-  std::mutex state_;                 // guards what follows
+  static thread_local bool in_step;              // on a shared thread, or a caller in a step
+  const unsigned most_extra_ = ThreadCap() - 1;  // taken once: the pool never shrinks
+  std::mutex run_;                               // one parallel step at a time
+  std::mutex state_;                             // guards what follows
   std::condition_variable wake_, finished_;
   SharedJob job_{};
   unsigned wanted_ = 0, running_ = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -16,8 +17,14 @@ namespace itemsort {
 /// core count); at least 1.
 unsigned UsableCpus() noexcept;
 
-/// The most threads a run uses, whatever it is asked for: a small multiple
-/// of the usable CPUs, so that no count can flood the machine with threads.
+/// The most threads a run uses on `cpus` usable CPUs, whatever it is asked
+/// for: four per CPU. The work is bound by the CPUs, so threads beyond them
+/// only take turns; a few per CPU still let a small machine run the parallel
+/// paths as a larger one would, while no count can flood the machine (each
+/// thread costs a stack, and every stage cuts up to four slices per thread).
+constexpr unsigned ThreadCapFor(unsigned cpus) noexcept { return 4 * std::max(cpus, 1u); }
+
+/// ThreadCapFor(UsableCpus()). RunShared holds every caller to it.
 unsigned ThreadCap() noexcept;
 
 /// `asked` threads brought into [1, ThreadCap()].
@@ -36,15 +43,17 @@ struct SharedJob {
 };
 
 /// Runs `job` on the calling thread and on up to `extra` other threads at
-/// once, returning when every one of them has returned. The other threads
-/// are started at the first need and kept, waiting, until the process ends,
-/// so a run of many parallel steps starts each thread once. A call from one
-/// of those threads, or while another call is running, runs `job` on the
-/// caller alone. REQUIRES: `job` does not throw.
+/// once (never more than ThreadCap() - 1 of them), returning when every one of
+/// them has returned. The other threads are started at the first need and
+/// kept, waiting, until the process ends, so a run of many parallel steps
+/// starts each thread once, and no more are ever started than one call asked
+/// for. A call from one of those threads, or while another call is running,
+/// runs `job` on the caller alone. REQUIRES: `job` does not throw.
 void RunShared(unsigned extra, SharedJob job);
 
-/// Runs `task(k)` for every k in [0, tasks) on at most `threads` threads, the
-/// calling one among them, and returns when all are done. Tasks are handed out
+/// Runs `task(k)` for every k in [0, tasks) on at most `threads` threads (and
+/// at most `tasks` of them, at most ThreadCap()), the calling one among them,
+/// and returns when all are done. Tasks are handed out
 /// one at a time, so uneven tasks balance out. One thread (or one task) runs
 /// them in order on the caller, with no other thread involved. An exception
 /// from any task is rethrown here once every started task has ended; tasks
@@ -82,6 +91,7 @@ void ParallelTasks(unsigned threads, std::size_t tasks, Task&& task) {
 /// slices)). REQUIRES: slices >= 1, k <= slices, n * slices fits in 64 bits.
 inline std::size_t SliceBegin(std::size_t n, std::size_t k, std::size_t slices) noexcept {
   assert(slices >= 1 && k <= slices && "slice index out of range");
+  assert(n <= SIZE_MAX / slices && "n * slices overflows");
   return n * k / slices;
 }
 
@@ -96,7 +106,7 @@ void ForEachSlice(unsigned threads, std::size_t n, std::size_t slices, Fn&& fn) 
   });
 }
 
-/// The least work worth a piece of its own in each stage. Below it an input
+/// The least work worth a slice of its own in each stage. Below it an input
 /// stays on one thread, so short runs pay no thread start-up; tests lower the
 /// grains to send small inputs down the parallel paths.
 struct Grains {
@@ -108,13 +118,18 @@ struct Grains {
   static constexpr Grains Finest() noexcept { return {1, 1, 1}; }
 };
 
-/// The number of pieces of at least `grain` units that `units` of work splits
+/// The number of slices of at least `grain` units that `units` of work splits
 /// into for `threads` threads: 1 for small inputs, so a short run starts no
-/// thread, and a few per thread for large ones, so uneven pieces balance.
-inline std::size_t PiecesFor(unsigned threads, std::size_t units, std::size_t grain) noexcept {
+/// thread, and up to four per thread for large ones, so uneven slices balance.
+inline std::size_t SlicesFor(unsigned threads, std::size_t units, std::size_t grain) noexcept {
   if (threads <= 1 || grain == 0) return 1;
   const std::size_t most = units / grain;
   return std::clamp<std::size_t>(most, 1, std::size_t{4} * threads);
+}
+
+/// The former name of SlicesFor, kept only until every stage calls SlicesFor.
+inline std::size_t PiecesFor(unsigned threads, std::size_t units, std::size_t grain) noexcept {
+  return SlicesFor(threads, units, grain);
 }
 
 }  // namespace itemsort

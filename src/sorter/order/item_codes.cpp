@@ -2,6 +2,7 @@
 #include "order/item_codes.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -56,20 +57,22 @@ void DecodeAs(Item* items, std::size_t begin, std::size_t n, std::uint32_t low) 
 }
 
 template <class Pass>
-void ForWidth(unsigned width, Pass&& pass) {
-  if (width == 1) pass(std::integral_constant<unsigned, 1>{});
-  if (width == 2) pass(std::integral_constant<unsigned, 2>{});
-  if (width == 4) pass(std::integral_constant<unsigned, 4>{});
+void ForCodeWidth(unsigned code_width, Pass&& pass) {
+  if (code_width == 1) pass(std::integral_constant<unsigned, 1>{});
+  if (code_width == 2) pass(std::integral_constant<unsigned, 2>{});
+  if (code_width == 4) pass(std::integral_constant<unsigned, 4>{});
 }
 
 // Encoding runs upwards (codes are no wider than items), decoding downwards.
 template <bool kEncode>
-void Recode(ItemTable& table, std::pair<Item, Item> range, unsigned width, unsigned threads,
+void Recode(ItemTable& table, std::pair<Item, Item> range, unsigned code_width, unsigned threads,
             std::size_t grain) {
+  assert((code_width == 1 || code_width == 2 || code_width == 4) && "code width not 1, 2 or 4");
+  assert(code_width >= CodeWidth(range) && "codes too narrow for the range");
   Item* const items = table.items.data();
   const std::size_t n = table.items.size();
   const auto low = static_cast<std::uint32_t>(range.first);
-  ForWidth(width, [&](auto w) {
+  ForCodeWidth(code_width, [&](auto w) {
     auto pass = [&](std::size_t begin, std::size_t end) {
       if constexpr (kEncode) {
         EncodeAs<w()>(items, begin, end, low);
@@ -93,14 +96,15 @@ unsigned CodeWidth(std::pair<Item, Item> range) noexcept {
   return span <= 0xFF ? 1 : span <= 0xFFFF ? 2 : 4;
 }
 
-void EncodeItems(ItemTable& table, std::pair<Item, Item> range, unsigned width, unsigned threads,
-                 std::size_t grain) {
-  Recode<true>(table, range, width, threads, grain);
+void EncodeItems(ItemTable& table, std::pair<Item, Item> range, unsigned code_width,
+                 unsigned threads, std::size_t grain) {
+  assert(CoversItems(range, table) && "an item lies outside the range");
+  Recode<true>(table, range, code_width, threads, grain);
 }
 
-void DecodeItems(ItemTable& table, std::pair<Item, Item> range, unsigned width, unsigned threads,
-                 std::size_t grain) {
-  Recode<false>(table, range, width, threads, grain);
+void DecodeItems(ItemTable& table, std::pair<Item, Item> range, unsigned code_width,
+                 unsigned threads, std::size_t grain) {
+  Recode<false>(table, range, code_width, threads, grain);
 }
 
 }  // namespace itemsort

@@ -7,9 +7,10 @@
 namespace itemsort {
 
 /// Reorders `table.sets` by Precedes: more items first, equal sizes in
-/// descending lexicographic order. Identical sets end up side by side.
-/// `range` is the table's ItemRange, taken once for the whole run. Up to
-/// `threads` threads share the work in pieces no smaller than `grains` asks.
+/// descending lexicographic order. Identical sets end up next to each other.
+/// Up to `threads` threads share the work in slices no smaller than `grains`
+/// asks. REQUIRES: `range` holds every item of the table (its ItemRange,
+/// taken once for the whole run).
 void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads = 1,
                const Grains& grains = Grains{});
 

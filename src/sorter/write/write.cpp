@@ -1,9 +1,10 @@
-// Printing an ordered table: consecutive sets are cut into pieces of bounded
-// text, formatted side by side into buffers of their own, and written out in
-// order, each piece one block that ends at a line boundary.
+// Printing an ordered table: consecutive sets are cut into blocks of bounded
+// text, formatted in parallel into buffers of their own, and written out in
+// order, each block in one write that ends at a line boundary.
 #include "write/write.h"
 
 #include <algorithm>
+#include <cassert>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,27 +16,28 @@
 namespace itemsort {
 namespace {
 
-// A run of whole sets [first, end), or, for a set too long for one piece,
-// its items [from, to), the last part ending the line.
-struct Piece {
+// The text of one write: a run of whole sets [first, end), or, for a set too
+// long for one block, a part of it, its items [from, to), the last part ending
+// the line.
+struct OutputBlock {
   std::size_t first, end;
   std::size_t from = 0, to = 0;
   bool part = false, ends_line = true;
 };
 
-// Cuts the kept sets into pieces of at most `bytes` characters of text, by the
+// Cuts the kept sets into blocks of at most `bytes` characters of text, by the
 // widest text each item could take.
-std::vector<Piece> CutIntoPieces(const ItemTable& table, std::span<const std::uint8_t> keep,
-                                 std::size_t bytes) {
+std::vector<OutputBlock> CutIntoBlocks(const ItemTable& table, std::span<const std::uint8_t> keep,
+                                       std::size_t bytes) {
   const std::size_t per_part = std::max<std::size_t>(1, (bytes - 1) / kMaxItemChars);
-  std::vector<Piece> pieces;
+  std::vector<OutputBlock> blocks;
   std::size_t first = 0, used = 0;
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (!keep.empty() && !keep[i]) continue;
     const std::size_t size = static_cast<std::size_t>(table.SizeOf(table.sets[i]));
     const std::size_t need = kMaxItemChars * size + 1;
     if (need > bytes - used && used != 0) {
-      pieces.push_back({first, i});
+      blocks.push_back({first, i});
       used = 0;
     }
     if (used == 0) first = i;
@@ -45,25 +47,25 @@ std::vector<Piece> CutIntoPieces(const ItemTable& table, std::span<const std::ui
     }
     for (std::size_t from = 0; from < size; from += per_part) {
       const std::size_t to = std::min(size, from + per_part);
-      pieces.push_back({i, i + 1, from, to, true, to == size});
+      blocks.push_back({i, i + 1, from, to, true, to == size});
     }
   }
-  if (used != 0) pieces.push_back({first, table.size()});
-  return pieces;
+  if (used != 0) blocks.push_back({first, table.size()});
+  return blocks;
 }
 
-// Formats one piece at `out`; returns the end of its text.
-char* FormatPiece(const ItemTable& table, std::span<const std::uint8_t> keep,
-                  const DecimalFormat& format, const Piece& piece, char* out) {
-  if (piece.part) {
-    out = format.Format(table[piece.first].subspan(piece.from, piece.to - piece.from), out);
-    if (piece.ends_line) *out++ = '\n';
+// Formats one block at `out`; returns the end of its text.
+char* FormatBlock(const ItemTable& table, std::span<const std::uint8_t> keep,
+                  const DecimalFormat& format, const OutputBlock& block, char* out) {
+  if (block.part) {
+    out = format.Format(table[block.first].subspan(block.from, block.to - block.from), out);
+    if (block.ends_line) *out++ = '\n';
     return out;
   }
   constexpr std::size_t kAhead = 8;  // items are scattered after the ordering
   const Item* const items = table.items.data();
-  for (std::size_t i = piece.first; i < piece.end; ++i) {
-    if (i + kAhead < piece.end) __builtin_prefetch(items + table.sets[i + kAhead].begin());
+  for (std::size_t i = block.first; i < block.end; ++i) {
+    if (i + kAhead < block.end) __builtin_prefetch(items + table.sets[i + kAhead].begin());
     if (!keep.empty() && !keep[i]) continue;
     out = format.Format(table[i], out);
     *out++ = '\n';
@@ -71,8 +73,8 @@ char* FormatPiece(const ItemTable& table, std::span<const std::uint8_t> keep,
   return out;
 }
 
-// Hands the pieces' buffers to the sink in the pieces' order, whichever
-// thread finishes first; a failure releases everyone who waits. Pieces are
+// Hands the blocks' buffers to the sink in the blocks' order, whichever
+// thread finishes first; a failure releases everyone who waits. Blocks are
 // handed out in order, so those in flight are fewer than the workers and
 // consecutive: each waits on a signal of its own, and only the next is woken.
 class InOrder {
@@ -81,7 +83,7 @@ class InOrder {
       : workers_(std::max<std::size_t>(workers, 1)),
         turn_(std::make_unique<std::condition_variable[]>(workers_)) {}
 
-  /// Waits for piece `k`'s turn; false when the run has failed meanwhile.
+  /// Waits for block `k`'s turn; false when the run has failed meanwhile.
   bool WaitFor(std::size_t k) {
     std::unique_lock<std::mutex> hold(lock_);
     turn_[k % workers_].wait(hold, [&] { return next_ == k || failed_; });
@@ -103,7 +105,7 @@ class InOrder {
     for (std::size_t w = 0; w < workers_; ++w) turn_[w].notify_all();
   }
 
-  /// A buffer for one piece: a spare one, or a new one.
+  /// A buffer for one block: a spare one, or a new one.
   std::unique_ptr<char[]> Take(std::size_t size) {
     {
       const std::lock_guard<std::mutex> hold(lock_);
@@ -134,15 +136,16 @@ class InOrder {
 void WriteSets(const ItemTable& table, std::span<const std::uint8_t> keep,
                std::pair<Item, Item> range, ByteSink& sink, unsigned threads,
                const Grains& grains) {
+  assert((keep.empty() || keep.size() == table.size()) && "one keep flag per set");
   const DecimalFormat format(range.first, range.second, table.items.size());
-  // Room for a whole line's widest text, so a piece never splits a short line.
+  // Room for a whole line's widest text, so a block never splits a short line.
   const std::size_t bytes = std::max(grains.write_bytes, kMaxItemChars + 1);
-  const std::vector<Piece> pieces = CutIntoPieces(table, keep, bytes);
-  InOrder order(std::min<std::size_t>(threads, pieces.size()));
-  ParallelTasks(threads, pieces.size(), [&](std::size_t k) {
+  const std::vector<OutputBlock> blocks = CutIntoBlocks(table, keep, bytes);
+  InOrder order(std::min<std::size_t>(threads, blocks.size()));
+  ParallelTasks(threads, blocks.size(), [&](std::size_t k) {
     try {
       std::unique_ptr<char[]> buffer = order.Take(bytes + DecimalFormat::kSlack);
-      const char* end = FormatPiece(table, keep, format, pieces[k], buffer.get());
+      const char* end = FormatBlock(table, keep, format, blocks[k], buffer.get());
       if (!order.WaitFor(k)) return;
       sink.Write(buffer.get(), static_cast<std::size_t>(end - buffer.get()));
       order.Done();

@@ -13,10 +13,12 @@ namespace itemsort {
 
 /// Writes every set of `table` whose flag in `keep` is non-zero (every set
 /// when `keep` is empty) as one line: each item followed by one blank, then a
-/// newline. `range` is the table's ItemRange. Up to `threads` threads format
-/// blocks of at most `grains.write_bytes` side by side; the blocks go out in
-/// order, whole lines at a time, and only a line longer than a block is
-/// split. Ends with `sink.Finish()`; throws what the sink throws.
+/// newline. `range` is the table's ItemRange (items outside it are printed
+/// right, only slower). Up to `threads` threads format blocks of at most
+/// `grains.write_bytes` in parallel; the blocks go out in order, whole lines
+/// at a time, and only a line longer than a block is split. Ends with
+/// `sink.Finish()`; throws what the sink throws.
+/// REQUIRES: `keep` is empty or holds one flag per set of `table`.
 void WriteSets(const ItemTable& table, std::span<const std::uint8_t> keep,
                std::pair<Item, Item> range, ByteSink& sink, unsigned threads = 1,
                const Grains& grains = Grains{});
