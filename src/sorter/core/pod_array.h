@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -84,7 +85,9 @@ class PodArray {
 
   /// Takes over a block from malloc or realloc that holds `size` values and
   /// has room for `capacity`; whatever was held before is freed.
+  /// REQUIRES: size <= capacity, and a block unless capacity is 0.
   void adopt(void* p, std::size_t size, std::size_t capacity) noexcept {
+    assert(size <= capacity && (p || capacity == 0) && "adopted block smaller than its size");
     std::free(data_);
     data_ = static_cast<T*>(p);
     size_ = size;
