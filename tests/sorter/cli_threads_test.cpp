@@ -76,7 +76,7 @@ std::string MixedInput(int lines) {
   return text;
 }
 
-// 300,000 lines (8 MB) cut the reading, the ordering and the writing into many pieces, and
+// 300,000 lines (8 MB) cut the reading, the ordering and the writing into many slices, and
 // 1,000 lines stay on one thread whatever the count; under a wrapper (valgrind) 40,000 lines
 // (1 MB) still cut the reading and the ordering.
 TEST(CliThreadsTest, GeneratedInputs) {

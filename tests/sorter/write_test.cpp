@@ -24,8 +24,8 @@ std::string Written(const ItemTable& table, std::span<const std::uint8_t> keep, 
   return out;
 }
 
-// Blocks from one line's width (13 bytes) up, so that long lines are cut into
-// parts and kept sets are spread over pieces; dropped sets leave no trace.
+// Blocks from one line's widest text (13 bytes) up, so that long lines are cut into
+// parts and kept sets are spread over blocks; dropped sets leave no trace.
 TEST(WriteSetsTest, SameTextWhateverTheBlocks) {
   const std::string text = "1 2 3\n\n-2147483648 2147483647\n5 5 5 5 5 5 5 5 5 5 5 5 5 5\n7\n";
   const ItemTable table = ReadItemSets(text);
