@@ -2,14 +2,18 @@
 # each holding exactly what `cmake --install` installs.
 set(CPACK_PACKAGE_NAME itemsort)
 set(CPACK_PACKAGE_VENDOR "The itemsort authors")
-set(CPACK_PACKAGE_CONTACT "The itemsort authors <maintainers@users.noreply.c-seed-eee9a221.example>")
+# The project's address for packaging questions, on the code host's no-reply domain.
+set(CPACK_PACKAGE_CONTACT "itemsort developers <itemsort@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "itemsort reads collections of item sets (market baskets, click streams, mined frequent item
-sets), one set per line, sorts the items of every set, orders the collection and prints it;
-with -c it keeps only the maximal sets. The package also holds Bitmap, a fixed-length bit set
-with set algebra and similarity measures, as a static C++ library (<itemsort/Bitmap.h>,
-libitemsort-bitmap.a) with a CMake package (find_package(itemsort)) and a pkg-config file.")
+  "itemsort reads collections of item sets (market baskets, click streams,
+mined frequent item sets), one set per line, sorts the items of every set,
+orders the collection and prints it; with -c it keeps only the maximal sets.
+The package also holds Bitmap, a fixed-length bit set with set algebra and
+similarity measures, as a static C++ library (<itemsort/Bitmap.h>,
+libitemsort-bitmap.a) with a CMake package (find_package(itemsort)) and a
+pkg-config file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB TGZ)
 # The .deb installs under /usr (CPack's default for it); the tarball holds the tree without a
@@ -17,6 +21,13 @@ set(CPACK_GENERATOR DEB TGZ)
 # where they are.
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The binary without its symbol table, as Debian ships binaries (in the tarball too, which
+# holds the same files).
+set(CPACK_STRIP_FILES ON)
+# The copyright file, the changelog and the compressed man page of a Debian package.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian_files.cmake)
+set(CPACK_ITEMSORT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_ITEMSORT_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The tool needs the C and C++ runtimes; a program built with the library needs a C++20

@@ -1,10 +1,10 @@
-// Bitmap against boost::dynamic_bitset, CRoaring (when built with it) and the bit-by-bit
-// model, from 1 Kbit to 16 Mbit: counting, the four operators, equality, containment and the
-// three measures. bench/bitmap/table.py turns a run into the table of docs/bitmap.md.
+// Bitmap against boost::dynamic_bitset and CRoaring (each when built with it) and the
+// bit-by-bit model, from 1 Kbit to 16 Mbit: counting, the four operators, equality,
+// containment and the three measures. bench/bitmap/table.py turns a run into the table of
+// docs/bitmap.md.
 #include <benchmark/benchmark.h>
 #include <itemsort/Bitmap.h>
 
-#include <boost/dynamic_bitset.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +14,9 @@
 #include "bitmap_model.h"
 #include "kernels.h"
 
+#ifdef ITEMSORT_BENCH_BOOST
+#include <boost/dynamic_bitset.hpp>
+#endif
 #ifdef ITEMSORT_BENCH_ROARING
 #include <roaring/roaring.h>
 #endif
@@ -22,7 +25,15 @@ namespace {
 
 using itemsort::Bitmap;
 using itemsort::model::BitmapModel;
+#ifdef ITEMSORT_BENCH_BOOST
 using BoostBits = boost::dynamic_bitset<std::uint64_t>;
+
+BoostBits BoostOf(const std::vector<std::uint32_t>& members, int numBits) {
+  BoostBits bits(static_cast<std::size_t>(numBits));
+  for (const std::uint32_t member : members) bits[member] = true;
+  return bits;
+}
+#endif
 
 #ifdef ITEMSORT_BENCH_ROARING
 /// An owned CRoaring bitmap.
@@ -45,16 +56,13 @@ struct Roaring {
 };
 #endif
 
-/// Two random bit sets of one length, half their bits set, held by all three, and the
-/// union of the two, which holds both, for the containment runs.
+/// Two random bit sets of one length, half their bits set, held by each kind of bit set, and
+/// the union of the two, which holds both, for the containment runs.
 struct Inputs {
   explicit Inputs(int numBits)
       : a(numBits),
         b(numBits),
         both(numBits),
-        boostA(static_cast<std::size_t>(numBits)),
-        boostB(static_cast<std::size_t>(numBits)),
-        boostBoth(static_cast<std::size_t>(numBits)),
         modelA(numBits),
         modelB(numBits),
         modelBoth(numBits) {
@@ -64,13 +72,9 @@ struct Inputs {
     for (int i = 0; i < numBits; ++i) {
       const bool x = coin(rng);
       const bool y = coin(rng);
-      const auto at = static_cast<std::size_t>(i);
       a.SetBit(i, x);
       b.SetBit(i, y);
       both.SetBit(i, x || y);
-      boostA[at] = x;
-      boostB[at] = y;
-      boostBoth[at] = x || y;
       modelA.SetBit(i, x);
       modelB.SetBit(i, y);
       modelBoth.SetBit(i, x || y);
@@ -79,6 +83,11 @@ struct Inputs {
       if (y) inB.push_back(member);
       if (x || y) inBoth.push_back(member);
     }
+#ifdef ITEMSORT_BENCH_BOOST
+    boostA = BoostOf(inA, numBits);
+    boostB = BoostOf(inB, numBits);
+    boostBoth = BoostOf(inBoth, numBits);
+#endif
 #ifdef ITEMSORT_BENCH_ROARING
     roaringA = std::make_unique<Roaring>(inA);
     roaringB = std::make_unique<Roaring>(inB);
@@ -87,8 +96,10 @@ struct Inputs {
   }
 
   Bitmap a, b, both;
-  BoostBits boostA, boostB, boostBoth;
   BitmapModel modelA, modelB, modelBoth;
+#ifdef ITEMSORT_BENCH_BOOST
+  BoostBits boostA, boostB, boostBoth;
+#endif
 #ifdef ITEMSORT_BENCH_ROARING
   std::unique_ptr<Roaring> roaringA, roaringB, roaringBoth;
 #endif
@@ -119,9 +130,6 @@ void Repeat(benchmark::State& state, Read read) {
 // Counting; CountOnesAfter from a third of the way in, so the masked first word is mid-word.
 void CountOnes_Bitmap(benchmark::State& state) {
   Repeat(state, [](const Inputs& in) { return in.a.CountOnes(); });
-}
-void CountOnes_Boost(benchmark::State& state) {
-  Repeat(state, [](const Inputs& in) { return in.boostA.count(); });
 }
 void CountOnes_Model(benchmark::State& state) {
   Repeat(state, [](const Inputs& in) { return in.modelA.CountOnes(); });
@@ -160,10 +168,6 @@ void OrAssign_Bitmap(benchmark::State& state) {
   const Inputs& in = InputsFor(state);
   InPlace(state, in.both, in.a, [](Bitmap& x, const Bitmap& y) { x |= y; });
 }
-void OrAssign_Boost(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  InPlace(state, in.boostBoth, in.boostA, [](BoostBits& x, const BoostBits& y) { x |= y; });
-}
 void OrAssign_Model(benchmark::State& state) {
   const Inputs& in = InputsFor(state);
   InPlace(state, in.modelBoth, in.modelA,
@@ -185,10 +189,6 @@ void AndAssign_Bitmap(benchmark::State& state) {
   const Inputs& in = InputsFor(state);
   InPlace(state, in.a, in.both, [](Bitmap& x, const Bitmap& y) { x &= y; });
 }
-void AndAssign_Boost(benchmark::State& state) {
-  const Inputs& in = InputsFor(state);
-  InPlace(state, in.boostA, in.boostBoth, [](BoostBits& x, const BoostBits& y) { x &= y; });
-}
 void AndAssign_Model(benchmark::State& state) {
   const Inputs& in = InputsFor(state);
   InPlace(state, in.modelA, in.modelBoth,
@@ -199,14 +199,8 @@ void AndAssign_Model(benchmark::State& state) {
 void Or_Bitmap(benchmark::State& state) {
   Repeat(state, [](const Inputs& in) { return in.a | in.b; });
 }
-void Or_Boost(benchmark::State& state) {
-  Repeat(state, [](const Inputs& in) { return in.boostA | in.boostB; });
-}
 void And_Bitmap(benchmark::State& state) {
   Repeat(state, [](const Inputs& in) { return in.a & in.b; });
-}
-void And_Boost(benchmark::State& state) {
-  Repeat(state, [](const Inputs& in) { return in.boostA & in.boostB; });
 }
 #ifdef ITEMSORT_BENCH_ROARING
 void Or_Roaring(benchmark::State& state) {
@@ -230,7 +224,6 @@ void Equal(benchmark::State& state, const Bits& bits) {
   Throughput(state);
 }
 void Equal_Bitmap(benchmark::State& state) { Equal(state, InputsFor(state).a); }
-void Equal_Boost(benchmark::State& state) { Equal(state, InputsFor(state).boostA); }
 #ifdef ITEMSORT_BENCH_ROARING
 void Equal_Roaring(benchmark::State& state) {
   const Roaring x = *InputsFor(state).roaringA;
@@ -244,9 +237,6 @@ void Equal_Roaring(benchmark::State& state) {
 void ContainedIn_Bitmap(benchmark::State& state) {
   Repeat(state, [](const Inputs& in) { return in.a.ContainedIn(&in.both); });
 }
-void ContainedIn_Boost(benchmark::State& state) {
-  Repeat(state, [](const Inputs& in) { return in.boostA.is_subset_of(in.boostBoth); });
-}
 #ifdef ITEMSORT_BENCH_ROARING
 void ContainedIn_Roaring(benchmark::State& state) {
   Repeat(state, [](const Inputs& in) {
@@ -256,11 +246,6 @@ void ContainedIn_Roaring(benchmark::State& state) {
 #endif
 void ContainedIn_Model(benchmark::State& state) {
   Repeat(state, [](const Inputs& in) { return in.modelA.ContainedIn(in.modelBoth); });
-}
-
-// The measures, against the one number that boost gives towards any of them.
-void AndCount_Boost(benchmark::State& state) {
-  Repeat(state, [](const Inputs& in) { return (in.boostA & in.boostB).count(); });
 }
 
 #ifdef ITEMSORT_BENCH_ROARING
@@ -273,6 +258,35 @@ void Jaccard_Roaring(benchmark::State& state) {
   Repeat(state, [](const Inputs& in) {
     return roaring_bitmap_jaccard_index(in.roaringA->r, in.roaringB->r);
   });
+}
+#endif
+
+#ifdef ITEMSORT_BENCH_BOOST
+// boost::dynamic_bitset at each operation, or the nearest one it has.
+void CountOnes_Boost(benchmark::State& state) {
+  Repeat(state, [](const Inputs& in) { return in.boostA.count(); });
+}
+void OrAssign_Boost(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  InPlace(state, in.boostBoth, in.boostA, [](BoostBits& x, const BoostBits& y) { x |= y; });
+}
+void AndAssign_Boost(benchmark::State& state) {
+  const Inputs& in = InputsFor(state);
+  InPlace(state, in.boostA, in.boostBoth, [](BoostBits& x, const BoostBits& y) { x &= y; });
+}
+void Or_Boost(benchmark::State& state) {
+  Repeat(state, [](const Inputs& in) { return in.boostA | in.boostB; });
+}
+void And_Boost(benchmark::State& state) {
+  Repeat(state, [](const Inputs& in) { return in.boostA & in.boostB; });
+}
+void Equal_Boost(benchmark::State& state) { Equal(state, InputsFor(state).boostA); }
+void ContainedIn_Boost(benchmark::State& state) {
+  Repeat(state, [](const Inputs& in) { return in.boostA.is_subset_of(in.boostBoth); });
+}
+// The measures: against the one number that boost gives towards any of them.
+void AndCount_Boost(benchmark::State& state) {
+  Repeat(state, [](const Inputs& in) { return (in.boostA & in.boostB).count(); });
 }
 #endif
 
@@ -294,32 +308,34 @@ constexpr std::int64_t kLargest = std::int64_t{1} << 24;
   BENCHMARK(fn)->Name(name)->RangeMultiplier(4)->Range(kSmallest, kLargest)
 
 ITEMSORT_BITMAP_BENCH(CountOnes_Bitmap);
-ITEMSORT_BITMAP_BENCH(CountOnes_Boost);
 ITEMSORT_BITMAP_BENCH(CountOnes_Model);
 ITEMSORT_BITMAP_BENCH(CountOnesAfter_Bitmap);
 ITEMSORT_BITMAP_BENCH(Or_Bitmap);
-ITEMSORT_BITMAP_BENCH(Or_Boost);
 ITEMSORT_BITMAP_BENCH(And_Bitmap);
-ITEMSORT_BITMAP_BENCH(And_Boost);
 ITEMSORT_BITMAP_BENCH(Equal_Bitmap);
-ITEMSORT_BITMAP_BENCH(Equal_Boost);
 ITEMSORT_BITMAP_BENCH(CountOnesAfter_Model);
 ITEMSORT_BITMAP_BENCH(OrAssign_Bitmap);
-ITEMSORT_BITMAP_BENCH(OrAssign_Boost);
 ITEMSORT_BITMAP_BENCH(OrAssign_Model);
 ITEMSORT_BITMAP_BENCH(AndAssign_Bitmap);
-ITEMSORT_BITMAP_BENCH(AndAssign_Boost);
 ITEMSORT_BITMAP_BENCH(AndAssign_Model);
 ITEMSORT_BITMAP_BENCH(ContainedIn_Bitmap);
-ITEMSORT_BITMAP_BENCH(ContainedIn_Boost);
 ITEMSORT_BITMAP_BENCH(ContainedIn_Model);
-ITEMSORT_BITMAP_BENCH(AndCount_Boost);
 ITEMSORT_BITMAP_BENCH_NAMED(Measure_Bitmap<&Bitmap::Cosine>, "Cosine_Bitmap");
 ITEMSORT_BITMAP_BENCH_NAMED(Measure_Model<&BitmapModel::Cosine>, "Cosine_Model");
 ITEMSORT_BITMAP_BENCH_NAMED(Measure_Bitmap<&Bitmap::Correlation>, "Correlation_Bitmap");
 ITEMSORT_BITMAP_BENCH_NAMED(Measure_Model<&BitmapModel::Correlation>, "Correlation_Model");
 ITEMSORT_BITMAP_BENCH_NAMED(Measure_Bitmap<&Bitmap::Jaccard>, "Jaccard_Bitmap");
 ITEMSORT_BITMAP_BENCH_NAMED(Measure_Model<&BitmapModel::Jaccard>, "Jaccard_Model");
+#ifdef ITEMSORT_BENCH_BOOST
+ITEMSORT_BITMAP_BENCH(CountOnes_Boost);
+ITEMSORT_BITMAP_BENCH(Or_Boost);
+ITEMSORT_BITMAP_BENCH(And_Boost);
+ITEMSORT_BITMAP_BENCH(Equal_Boost);
+ITEMSORT_BITMAP_BENCH(OrAssign_Boost);
+ITEMSORT_BITMAP_BENCH(AndAssign_Boost);
+ITEMSORT_BITMAP_BENCH(ContainedIn_Boost);
+ITEMSORT_BITMAP_BENCH(AndCount_Boost);
+#endif
 #ifdef ITEMSORT_BENCH_ROARING
 ITEMSORT_BITMAP_BENCH(CountOnes_Roaring);
 ITEMSORT_BITMAP_BENCH(OrAssign_Roaring);
@@ -338,6 +354,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("bitmap_kernels", itemsort::kernels::ActiveVersion());
+  // Which comparisons this build has, for table.py to say which columns are missing.
+#ifdef ITEMSORT_BENCH_BOOST
+  benchmark::AddCustomContext("boost", "built");
+#else
+  benchmark::AddCustomContext("boost", "missing");
+#endif
+#ifdef ITEMSORT_BENCH_ROARING
+  benchmark::AddCustomContext("croaring", "built");
+#else
+  benchmark::AddCustomContext("croaring", "missing");
+#endif
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

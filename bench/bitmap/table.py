@@ -2,9 +2,11 @@
 """Runs bitmap_bench with interleaved repetitions and prints the Markdown table of
 docs/bitmap.md: Bitmap's median time per operation and length, and how many times faster it
 is than boost::dynamic_bitset ("b") and CRoaring ("r") at the matching operation (above 1:
-Bitmap wins).
+Bitmap wins). A build without Boost or CRoaring has no such column; a line above the table
+says which is missing.
 
-Usage: bench/bitmap/table.py BUILD_DIR [REPETITIONS]   (a Release build with the benchmarks)
+Usage: bench/bitmap/table.py BUILD_DIR [REPETITIONS]   (a Release build with the benchmarks;
+11 repetitions unless given)
 """
 import json
 import subprocess
@@ -38,7 +40,7 @@ def duration(ns):
 
 def main():
     build = sys.argv[1]
-    reps = sys.argv[2] if len(sys.argv) > 2 else "9"
+    reps = sys.argv[2] if len(sys.argv) > 2 else "11"
     sizes = "|".join(str(s) for s in SIZES)
     cmd = [
         f"{build}/bench/bitmap/bitmap_bench",
@@ -59,6 +61,9 @@ def main():
     ctx = run["context"]
     print(f"{ctx.get('num_cpus')} cores, kernels: {ctx.get('bitmap_kernels')}, "
           f"{reps} interleaved repetitions, medians")
+    for key, name in (("boost", "boost::dynamic_bitset (b)"), ("croaring", "CRoaring (r)")):
+        if ctx.get(key) != "built":
+            print(f"{name}: missing, not in this build of bitmap_bench")
     print()
     print("| operation | " + " | ".join(LABELS[s] for s in SIZES) + " |")
     print("|---|" + "--:|" * len(SIZES))

@@ -6,6 +6,9 @@ out=$root/bench/out
 inputs=$out/inputs
 # The default thread count is what the tool picks itself; a setting from outside would hide it.
 unset ITEMSORT_THREADS
+# The real data: the folder the tests read too (tests/support/data_dirs.h), an empty value
+# counting as unset.
+data_dir=${ITEMSORT_DATA_DIR:-$root/../shared/data}
 
 # use_tree SOURCE: the binaries are those of the bench preset in SOURCE.
 use_tree() {

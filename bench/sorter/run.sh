@@ -22,7 +22,7 @@
 #   --commit REV  time commit REV (e.g. HEAD), exported and built in
 #               bench/out/at-<hash>, instead of the working tree
 #   --no-build  time the binaries already built
-# Real files come from $ITEMSORT_DATA (default: ../shared/data beside the checkout).
+# Real files come from $ITEMSORT_DATA_DIR (default: ../shared/data beside the checkout).
 set -euo pipefail
 export LC_NUMERIC=C
 here=$(dirname "${BASH_SOURCE[0]}")
@@ -48,12 +48,11 @@ done
 mkdir -p "$inputs"
 [[ -z $do_build ]] || build
 make_generator
-data=${ITEMSORT_DATA:-$root/../shared/data}
 real_files=()
-if [[ -d $data ]]; then
-  real_files+=("$data"/*.dat "$data"/mined/*_fpg_*.dat)
+if [[ -d $data_dir ]]; then
+  real_files+=("$data_dir"/*.dat "$data_dir"/mined/*_fpg_*.dat)
 else
-  echo "no real data in $data: synthetic inputs only" >&2
+  echo "no real data in $data_dir: synthetic inputs only" >&2
 fi
 commit=$(describe)
 

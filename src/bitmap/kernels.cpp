@@ -2,7 +2,9 @@
 // of which the best one the processor runs is picked once, at the first call.
 #include "kernels.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -381,12 +383,39 @@ bool Runs(std::string_view) noexcept { return true; }
 constexpr const Table* kBestFirst[] = {&kPortable};
 #endif
 
+constinit std::atomic<bool> warnedUnknownCap{false};
+
+/// One line on standard error, once per process however many threads choose at once: the
+/// variable names no version, so the choice goes on as if it were unset. A library must not
+/// end its caller's process over an environment variable.
+void WarnUnknownCap(std::string_view wanted) noexcept {
+  if (warnedUnknownCap.exchange(true)) {
+    return;
+  }
+  char valid[64] = "";
+  std::size_t used = 0;
+  for (const Table* table : kBestFirst) {
+    const int n = std::snprintf(valid + used, sizeof valid - used, "%s%s", used != 0 ? ", " : "",
+                                table->name);
+    used = std::min(sizeof valid - 1, used + static_cast<std::size_t>(std::max(n, 0)));
+  }
+  // One call, so that the line reaches the unbuffered stream in one piece.
+  std::fprintf(stderr,
+               "itemsort::Bitmap: unknown ITEMSORT_BITMAP_KERNELS value '%.*s' (valid: %s): "
+               "using the default\n",
+               static_cast<int>(wanted.size()), wanted.data(), valid);
+}
+
 const Table* Select() noexcept {
   const char* cap = std::getenv("ITEMSORT_BITMAP_KERNELS");
   const std::string_view wanted = cap != nullptr ? cap : "";
   bool capKnown = false;
   for (const Table* table : kBestFirst) {
     capKnown = capKnown || wanted == table->name;
+  }
+  // An empty value is as good as none.
+  if (!capKnown && !wanted.empty()) {
+    WarnUnknownCap(wanted);
   }
   // Above the cap (an unknown name caps nothing), then the first version that runs here.
   bool belowCap = !capKnown;

@@ -39,7 +39,9 @@ extern std::atomic<const Table*> active;
 }  // namespace detail
 
 /// The versions in use. The environment variable ITEMSORT_BITMAP_KERNELS set to a version's
-/// name caps the choice at that version (for tests and benchmarks).
+/// name caps the choice at that version (for tests and benchmarks); any other non-empty value
+/// is named in one line on standard error, the first time the versions are chosen, and the
+/// choice is then made as without it.
 inline const Table& Active() noexcept { return *detail::active.load(std::memory_order_acquire); }
 
 /// The name of the version in use.
