@@ -6,6 +6,8 @@
 #include <string>
 
 #include "filter/containment_filter.h"
+#include "order/order.h"
+#include "read/read.h"
 #include "run.h"
 
 namespace itemsort {
@@ -153,6 +155,40 @@ TEST(FilterTest, WideItemsMostlyOnce) {
   const std::string expected = SortItemSets(input, PlainContainmentFilter);
   ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected);
   ASSERT_EQ(SortItemSets(input, FinestListsOnlyFilter, 1 << 20, 4), expected);
+}
+
+// The ordered table of `input`, as the filter is handed it.
+ItemTable OrderedTable(const std::string& input) {
+  ItemTable table = ReadItemSets(input);
+  OrderSets(table, ItemRange(table));
+  return table;
+}
+
+// Settled sets keep their flags however they stand to each other, and still
+// hold the sets after them; at every count of them, on every path.
+TEST(FilterTest, SettledSetsAreContainersOnly) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 80; ++round) {
+    const ItemTable table = OrderedTable(RandomInput(rng));
+    const ItemBounds range = ItemRange(table);
+    const std::size_t n = table.size();
+    for (const std::size_t settled : {std::size_t{1}, n / 3, n / 2 + 1, n}) {
+      if (settled > n) continue;
+      FilterOptions options;
+      options.settled = settled;
+      const KeepFlags expected = PlainContainmentFilter(table, range, options);
+      for (std::size_t k = 0; k < settled; ++k) ASSERT_EQ(expected[k], 1) << k;
+      for (const unsigned threads : {1u, 3u}) {
+        for (const bool superset_table : {true, false}) {
+          options.threads = threads;
+          options.grain = threads > 1 ? 1 : 0;
+          options.superset_table = superset_table;
+          ASSERT_EQ(IndexedContainmentFilter(table, range, options), expected)
+              << "round " << round << ", settled " << settled << ", " << threads << " threads";
+        }
+      }
+    }
+  }
 }
 
 // The reader sees the input cut at every place, as from a pipe.

@@ -1,4 +1,4 @@
-// The lookup of one lead item's sets: its holders passed once, by item hash or by direct test.
+// The lookup of one group of sets: the holders of their rarest item passed once.
 #include "filter/internal/lookup.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ constexpr std::size_t kPlaceAhead = 16, kRanksAhead = 8;
 // A bit per second-rarest item of the group, folded into 65,536: a holder's
 // rank whose bit is clear is no lookup's second item and needs no probe.
 constexpr std::size_t kSecondWords = 1024;
-// A holder of up to this many items per unsettled lookup has its items hashed;
+// A holder of up to this many items per open lookup has its items hashed;
 // a larger one is tested against each lookup instead.
 constexpr std::size_t kItemsPerLookup = 4;
 
@@ -42,95 +42,123 @@ bool HoldsAll(std::span<const R> container, std::span<const R> set) noexcept {
 }  // namespace
 
 template <class R>
-void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holders,
-                 std::span<const Lookup> lookups, std::uint64_t seed, LookupScratch& scratch) {
-  const std::size_t g = lookups.size();
-  scratch.held.assign(g, 0);
+void GroupLookup<R>::Run(std::span<const std::uint32_t> holders, std::span<const Lookup> group) {
+  const std::size_t g = group.size();
+  held_.assign(g, 0);
   // The lookups a holder can still settle are those with a bound above it:
   // in bound order, a suffix that shrinks as the holders ascend.
-  std::vector<Lookup>& group = scratch.lookups;
-  group.assign(lookups.begin(), lookups.end());
+  lookups_.assign(group.begin(), group.end());
   if (g == 0 || holders.empty()) return;
-  std::sort(group.begin(), group.end(),
+  std::sort(lookups_.begin(), lookups_.end(),
             [](const Lookup& a, const Lookup& b) { return a.bound < b.bound; });
-  const auto bits = static_cast<int>(std::bit_width(2 * g - 1));
-  const int shift = 64 - bits;
-  const std::uint64_t multiplier = seed | 1;
-  const auto hash = [&](std::uint32_t x) {
-    return static_cast<std::size_t>((x * multiplier) >> shift);
-  };
-  scratch.bucket.assign(std::size_t{1} << bits, kEnd);
-  scratch.open.resize(g);
-  for (std::size_t q = 0; q < g; ++q) scratch.open[q] = static_cast<std::uint32_t>(q);
-  scratch.next.resize(g);
-  scratch.second.resize(g);
-  scratch.seconds.resize(kSecondWords);
-  for (std::size_t q = 0; q < g; ++q) {
-    const std::uint32_t second = sets[group[q].position][1];
-    scratch.seconds[(second >> 6) % kSecondWords] |= std::uint64_t{1} << (second & 63);
-    std::uint32_t& head = scratch.bucket[hash(second)];
-    scratch.second[q] = second;
-    scratch.next[q] = head;
-    head = static_cast<std::uint32_t>(q);
-  }
-  const R lead = sets[group[0].position][0];
-  std::size_t low = 0;   // group[low, g) have bounds above the current holder
-  std::size_t open = g;  // of them, not yet held
-  const auto settle = [&](std::size_t q) {
-    scratch.held[q] = 1;
-    --open;
-  };
+  HashSecondItems();
+  passed_ = 0;
+  open_count_ = g;
   for (std::size_t h = 0; h < holders.size(); ++h) {
-    const std::uint32_t at = holders[h];
-    while (low < g && group[low].bound <= at) {
-      if (!scratch.held[low]) --open;
-      ++low;
-    }
-    if (open == 0) break;
-    if (h + kPlaceAhead < holders.size()) sets.PrefetchPlace(holders[h + kPlaceAhead]);
-    if (h + kRanksAhead < holders.size()) sets.PrefetchRanks(holders[h + kRanksAhead]);
-    const std::span<const R> container = sets[at];
-    if (container.size() <= kItemsPerLookup * open) {
-      // Ranks below the lead's cannot be a second-rarest item.
-      // Lookups that are settled or whose bound has passed leave the chains
-      // as they are met, so no later holder walks over them again.
-      for (auto it = std::upper_bound(container.begin(), container.end(), lead);
-           it != container.end(); ++it) {
-        if (!(scratch.seconds[(*it >> 6) % kSecondWords] >> (*it & 63) & 1)) continue;
-        std::uint32_t* link = &scratch.bucket[hash(*it)];
-        for (std::uint32_t q = *link; q != kEnd; q = *link) {
-          if (q < low || scratch.held[q]) {
-            *link = scratch.next[q];
-          } else if (scratch.second[q] == *it && HoldsAll(container, sets[group[q].position])) {
-            settle(q);
-            *link = scratch.next[q];
-          } else {
-            link = &scratch.next[q];
-          }
-        }
-      }
+    if (!PassBoundsUpTo(holders[h])) break;
+    if (h + kPlaceAhead < holders.size()) sets_.PrefetchPlace(holders[h + kPlaceAhead]);
+    if (h + kRanksAhead < holders.size()) sets_.PrefetchRanks(holders[h + kRanksAhead]);
+    const std::span<const R> container = sets_[holders[h]];
+    if (container.size() <= kItemsPerLookup * open_count_) {
+      ProbeSecondItems(container);
     } else {
-      // The open lookups, compacted as they are passed: when few are left, a
-      // large holder costs a few tests, not a pass over the whole group.
-      std::size_t kept = 0;
-      for (const std::uint32_t q : scratch.open) {
-        if (q < low || scratch.held[q]) continue;
-        if (HoldsAll(container, sets[group[q].position])) {
-          settle(q);
-        } else {
-          scratch.open[kept++] = q;
-        }
-      }
-      scratch.open.resize(kept);
+      TestEachOpen(container);
     }
   }
-  // The seconds' words go back to zero for the next group.
-  for (std::size_t q = 0; q < g; ++q) scratch.seconds[(scratch.second[q] >> 6) % kSecondWords] = 0;
+  ClearSecondBits();
 }
 
-template void LookUpGroup(const RankedSets<std::uint16_t>&, std::span<const std::uint32_t>,
-                          std::span<const Lookup>, std::uint64_t, LookupScratch&);
-template void LookUpGroup(const RankedSets<std::uint32_t>&, std::span<const std::uint32_t>,
-                          std::span<const Lookup>, std::uint64_t, LookupScratch&);
+template <class R>
+void GroupLookup<R>::HashSecondItems() {
+  const std::size_t g = lookups_.size();
+  shift_ = 64 - static_cast<int>(std::bit_width(2 * g - 1));
+  bucket_.assign(std::size_t{1} << (64 - shift_), kEnd);
+  open_.resize(g);
+  for (std::size_t q = 0; q < g; ++q) open_[q] = static_cast<std::uint32_t>(q);
+  next_.resize(g);
+  second_.resize(g);
+  may_be_second_.resize(kSecondWords);
+  for (std::size_t q = 0; q < g; ++q) {
+    const std::uint32_t second = sets_[lookups_[q].position][1];
+    may_be_second_[(second >> 6) % kSecondWords] |= std::uint64_t{1} << (second & 63);
+    std::uint32_t& head = bucket_[Bucket(second)];
+    second_[q] = second;
+    next_[q] = head;
+    head = static_cast<std::uint32_t>(q);
+  }
+}
+
+template <class R>
+void GroupLookup<R>::ClearSecondBits() {
+  for (const std::uint32_t second : second_) may_be_second_[(second >> 6) % kSecondWords] = 0;
+}
+
+template <class R>
+bool GroupLookup<R>::MayBeSecond(std::uint32_t r) const noexcept {
+  return may_be_second_[(r >> 6) % kSecondWords] >> (r & 63) & 1;
+}
+
+template <class R>
+std::size_t GroupLookup<R>::Bucket(std::uint32_t r) const noexcept {
+  return static_cast<std::size_t>((r * (seed_ | 1)) >> shift_);
+}
+
+template <class R>
+bool GroupLookup<R>::PassBoundsUpTo(std::uint32_t at) {
+  while (passed_ < lookups_.size() && lookups_[passed_].bound <= at) {
+    if (!held_[passed_]) --open_count_;
+    ++passed_;
+  }
+  return open_count_ != 0;
+}
+
+template <class R>
+void GroupLookup<R>::Settle(std::size_t q) {
+  assert(!held_[q] && q >= passed_ && "only an open lookup is settled");
+  held_[q] = 1;
+  --open_count_;
+}
+
+template <class R>
+void GroupLookup<R>::ProbeSecondItems(std::span<const R> container) {
+  // Ranks up to the rarest item's cannot be a second-rarest item. Lookups
+  // that are settled or whose bound has passed leave the chains as they are
+  // met, so no later holder walks over them again.
+  const R rarest = sets_[lookups_[0].position][0];
+  for (auto it = std::upper_bound(container.begin(), container.end(), rarest);
+       it != container.end(); ++it) {
+    if (!MayBeSecond(*it)) continue;
+    std::uint32_t* link = &bucket_[Bucket(*it)];
+    for (std::uint32_t q = *link; q != kEnd; q = *link) {
+      if (q < passed_ || held_[q]) {
+        *link = next_[q];
+      } else if (second_[q] == *it && HoldsAll(container, sets_[lookups_[q].position])) {
+        Settle(q);
+        *link = next_[q];
+      } else {
+        link = &next_[q];
+      }
+    }
+  }
+}
+
+template <class R>
+void GroupLookup<R>::TestEachOpen(std::span<const R> container) {
+  // The open lookups, compacted as they are passed: when few are left, a
+  // large holder costs a few tests, not a pass over the whole group.
+  std::size_t kept = 0;
+  for (const std::uint32_t q : open_) {
+    if (q < passed_ || held_[q]) continue;
+    if (HoldsAll(container, sets_[lookups_[q].position])) {
+      Settle(q);
+    } else {
+      open_[kept++] = q;
+    }
+  }
+  open_.resize(kept);
+}
+
+template class GroupLookup<std::uint16_t>;
+template class GroupLookup<std::uint32_t>;
 
 }  // namespace itemsort

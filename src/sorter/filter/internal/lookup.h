@@ -16,36 +16,56 @@ struct Lookup {
   std::uint32_t bound;
 };
 
-/// What one thread reuses from one group of lookups to the next: the group in
-/// bound order, a chained hash of the lookups' second items, which lookups
-/// are settled, and a list that holds at least every lookup still open.
-struct LookupScratch {
-  std::vector<Lookup> lookups;
-  std::vector<std::uint32_t> bucket;
-  std::vector<std::uint32_t> next;
-  std::vector<std::uint32_t> second;
-  std::vector<std::uint64_t> seconds;  // a bit per second item, zero between groups
-  std::vector<std::uint8_t> held;
-  std::vector<std::uint32_t> open;
+/// Looks up a group of sets with the same rarest item among some of that
+/// item's holders, passed once for the whole group. A small holder has its
+/// items looked up in a hash of the group's second-rarest items; a large one
+/// is tested against each open lookup, so a huge set costs no more than a few
+/// tests per lookup. One object per thread: its arrays are reused from one
+/// group to the next.
+template <class R>
+class GroupLookup {
+ public:
+  /// `seed` keys the hash of second-rarest items.
+  GroupLookup(const RankedSets<R>& sets, std::uint64_t seed) : sets_(sets), seed_(seed) {}
+
+  /// Looks up every set of `group` among the sets at `holders` (ascending
+  /// positions), each of which holds the group's rarest item. `holders` may
+  /// be any slice of that item's holders, so that one group can be split
+  /// between threads. Afterwards lookups() holds the group in some order, and
+  /// Held(q) is true exactly when lookups()[q] is held by one of `holders`.
+  /// REQUIRES: the sets of `group` all have the same rarest item.
+  void Run(std::span<const std::uint32_t> holders, std::span<const Lookup> group);
+
+  std::span<const Lookup> lookups() const noexcept { return lookups_; }
+  bool Held(std::size_t q) const noexcept { return held_[q] != 0; }
+
+ private:
+  void HashSecondItems();
+  void ClearSecondBits();
+  bool MayBeSecond(std::uint32_t r) const noexcept;
+  std::size_t Bucket(std::uint32_t r) const noexcept;
+  // Passes the lookups whose bound is at most `at`; false when none is open.
+  bool PassBoundsUpTo(std::uint32_t at);
+  void Settle(std::size_t q);
+  // The two strategies for testing a holder against the open lookups.
+  void ProbeSecondItems(std::span<const R> container);
+  void TestEachOpen(std::span<const R> container);
+
+  const RankedSets<R>& sets_;
+  const std::uint64_t seed_;
+  std::vector<Lookup> lookups_;               // the group in bound order
+  std::vector<std::uint8_t> held_;            // per lookup: a holder was found
+  std::vector<std::uint32_t> second_;         // per lookup: its second-rarest item
+  std::vector<std::uint32_t> next_;           // per lookup: the next in its hash chain
+  std::vector<std::uint32_t> bucket_;         // per hash value: the first lookup of its chain
+  std::vector<std::uint64_t> may_be_second_;  // a bit per second item, folded; zero between groups
+  std::vector<std::uint32_t> open_;           // a list holding at least every open lookup
+  int shift_ = 64;                            // of the hash
+  std::size_t passed_ = 0;      // lookups_[0, passed_) have bounds at or below the holder
+  std::size_t open_count_ = 0;  // of lookups_[passed_, ...), those not yet held
 };
 
-/// Looks up every set of `group` among the sets at `holders` (ascending
-/// positions), each of which holds the group's rarest item. The holders are
-/// passed once for the whole group: a small holder has its items looked up in
-/// a hash of the group's second-rarest items, a large one is tested against
-/// each unsettled lookup, so a huge set costs no more than a few tests per
-/// lookup. Afterwards scratch.lookups holds the group in some order and
-/// scratch.held[q] is 1 exactly when scratch.lookups[q] is held by one of
-/// `holders`; `holders` may be any share of the group's holders, so that one
-/// group can be split between threads. `seed` keys the hash.
-/// REQUIRES: the sets of `group` all have the same rarest item.
-template <class R>
-void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holders,
-                 std::span<const Lookup> group, std::uint64_t seed, LookupScratch& scratch);
-
-extern template void LookUpGroup(const RankedSets<std::uint16_t>&, std::span<const std::uint32_t>,
-                                 std::span<const Lookup>, std::uint64_t, LookupScratch&);
-extern template void LookUpGroup(const RankedSets<std::uint32_t>&, std::span<const std::uint32_t>,
-                                 std::span<const Lookup>, std::uint64_t, LookupScratch&);
+extern template class GroupLookup<std::uint16_t>;
+extern template class GroupLookup<std::uint32_t>;
 
 }  // namespace itemsort
