@@ -87,6 +87,7 @@ class Filter {
         settled_(options.settled),
         grain_(grain),
         superset_table_(options.superset_table),
+        strategy_(options.group_strategy),
         keep_(sets.size(), 1),
         seed_(RunSeed()) {}
 
@@ -111,6 +112,10 @@ class Filter {
   TaskPlan PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
                      const FiledLookups& filed, Rank low, Rank high) const;
   std::size_t Slices() const { return PiecesFor(threads_, sets_.size(), grain_); }
+  // Small grains make small blocks, so that tests reach several of them.
+  std::size_t BitSlicedBlock() const {
+    return std::min<std::size_t>(GroupLookup<std::uint32_t>::kBlock, 64 * grain_);
+  }
 
   const ItemTable& sets_;
   const ItemBounds range_;
@@ -118,6 +123,7 @@ class Filter {
   const std::size_t settled_;
   const std::size_t grain_;
   const bool superset_table_;
+  const FilterOptions::GroupStrategy strategy_;
   KeepFlags keep_;
   const std::uint64_t seed_;
   std::vector<std::uint32_t> class_begin_;  // first position of each size class
@@ -292,7 +298,7 @@ void Filter::LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
   const std::uint64_t total = plan.cost_before.back();
   // Each slice of the plan's cost runs the tasks whose cost begins in it.
   ParallelTasks(threads_, plan.slices, [&](std::size_t k) {
-    GroupLookup<R> lookup(ranked, seed_);
+    GroupLookup<R> lookup(ranked, seed_, strategy_, BitSlicedBlock());
     const std::uint64_t first = SliceBegin(total, k, plan.slices);
     const std::uint64_t last = SliceBegin(total, k + 1, plan.slices);
     auto t = static_cast<std::size_t>(

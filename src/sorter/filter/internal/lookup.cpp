@@ -6,6 +6,8 @@
 #include <cassert>
 #include <limits>
 
+#include "core/threads.h"
+
 namespace itemsort {
 namespace {
 
@@ -18,6 +20,20 @@ constexpr std::size_t kSecondWords = 1024;
 // A holder of up to this many items per open lookup has its items hashed;
 // a larger one is tested against each lookup instead.
 constexpr std::size_t kItemsPerLookup = 4;
+// Groups smaller than this, or with fewer lookup-holder pairs, take the
+// hashed strategy: their cost is small in any case.
+constexpr std::size_t kFewestBitSlicedLookups = 8;
+constexpr std::uint64_t kFewestBitSlicedPairs = std::uint64_t{1} << 14;
+// The sample that estimates how often a holder holds a lookup's second item.
+constexpr std::size_t kSampledLookups = 16, kSampledHolders = 32;
+// Bit-sliced pays when more than one holder in this many holds a lookup's
+// second item: a hashed hit costs a full test of the lookup, about as much as
+// ANDing a few items' bit sets over 64 holders a word.
+constexpr std::uint64_t kBitSlicedHitRate = 32;
+// Rows of bit sets at most, kBlock / 8 bytes each: 4 MB.
+constexpr std::size_t kMostRows = 8192;
+constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNoBits = kNoRow - 1;
 
 // True when every rank of `set` occurs in `container`, both ascending.
 template <class R>
@@ -51,9 +67,19 @@ void GroupLookup<R>::Run(std::span<const std::uint32_t> holders, std::span<const
   if (g == 0 || holders.empty()) return;
   std::sort(lookups_.begin(), lookups_.end(),
             [](const Lookup& a, const Lookup& b) { return a.bound < b.bound; });
-  HashSecondItems();
   passed_ = 0;
   open_count_ = g;
+  if (strategy_ == Strategy::kBitSliced ||
+      (strategy_ == Strategy::kByCost && BitSlicedPays(holders))) {
+    RunBitSliced(holders);
+  } else {
+    RunHashed(holders);
+  }
+}
+
+template <class R>
+void GroupLookup<R>::RunHashed(std::span<const std::uint32_t> holders) {
+  HashSecondItems();
   for (std::size_t h = 0; h < holders.size(); ++h) {
     if (!PassBoundsUpTo(holders[h])) break;
     if (h + kPlaceAhead < holders.size()) sets_.PrefetchPlace(holders[h + kPlaceAhead]);
@@ -156,6 +182,125 @@ void GroupLookup<R>::TestEachOpen(std::span<const R> container) {
     }
   }
   open_.resize(kept);
+}
+
+template <class R>
+bool GroupLookup<R>::BitSlicedPays(std::span<const std::uint32_t> holders) const {
+  const std::size_t g = lookups_.size();
+  if (g < kFewestBitSlicedLookups || g * std::uint64_t{holders.size()} < kFewestBitSlicedPairs) {
+    return false;
+  }
+  const std::size_t lookups = std::min(g, kSampledLookups);
+  const std::size_t sampled = std::min(holders.size(), kSampledHolders);
+  std::uint64_t pairs = 0, hits = 0;
+  for (std::size_t i = 0; i < lookups; ++i) {
+    const Lookup& lookup = lookups_[SliceBegin(g, i, lookups)];
+    const R second = sets_[lookup.position][1];
+    for (std::size_t j = 0; j < sampled; ++j) {
+      const std::uint32_t at = holders[SliceBegin(holders.size(), j, sampled)];
+      if (at >= lookup.bound) break;
+      const std::span<const R> container = sets_[at];
+      ++pairs;
+      hits += std::binary_search(container.begin(), container.end(), second);
+    }
+  }
+  return hits * kBitSlicedHitRate > pairs;
+}
+
+template <class R>
+void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
+  // The ranks of the lookups after their rarest item get a row once some
+  // holder of a block has them.
+  std::size_t needed = 0;
+  for (const Lookup& lookup : lookups_) {
+    const std::span<const R> set = sets_[lookup.position];
+    if (row_of_.size() <= set.back()) row_of_.resize(std::size_t{set.back()} + 1, kNoRow);
+    for (std::size_t i = 1; i < set.size(); ++i) {
+      if (row_of_[set[i]] == kNoRow) ++needed;
+      row_of_[set[i]] = kNoBits;
+    }
+  }
+  if (needed <= kMostRows || strategy_ == Strategy::kBitSliced) {
+    and_.resize(kBlock / 64);
+    for (std::size_t b = 0; b < holders.size(); b += block_) {
+      const auto block = holders.subspan(b, std::min(block_, holders.size() - b));
+      if (!PassBoundsUpTo(block[0])) break;
+      MakeBitSets(block);
+      for (std::size_t q = passed_; q < lookups_.size() && open_count_ != 0; ++q) {
+        if (held_[q]) continue;
+        const auto prefix = static_cast<std::size_t>(
+            std::lower_bound(block.begin(), block.end(), lookups_[q].bound) - block.begin());
+        if (prefix != 0 && HeldInBlock(lookups_[q], prefix)) Settle(q);
+      }
+      ClearBitSets();
+    }
+  }
+  for (const Lookup& lookup : lookups_) {
+    for (const R r : sets_[lookup.position]) {
+      if (r < row_of_.size()) row_of_[r] = kNoRow;
+    }
+  }
+  // Too many items for rows: the hashed strategy instead.
+  if (needed > kMostRows && strategy_ != Strategy::kBitSliced) RunHashed(holders);
+}
+
+template <class R>
+void GroupLookup<R>::MakeBitSets(std::span<const std::uint32_t> block) {
+  constexpr std::size_t kWords = kBlock / 64;
+  const R rarest = sets_[lookups_[0].position][0];
+  for (std::size_t h = 0; h < block.size(); ++h) {
+    if (h + kPlaceAhead < block.size()) sets_.PrefetchPlace(block[h + kPlaceAhead]);
+    if (h + kRanksAhead < block.size()) sets_.PrefetchRanks(block[h + kRanksAhead]);
+    const std::span<const R> container = sets_[block[h]];
+    for (auto it = std::upper_bound(container.begin(), container.end(), rarest);
+         it != container.end() && *it < row_of_.size(); ++it) {
+      std::uint32_t row = row_of_[*it];
+      if (row == kNoRow) continue;
+      if (row == kNoBits) {
+        row = static_cast<std::uint32_t>(row_ranks_.size());
+        row_ranks_.push_back(*it);
+        row_of_[*it] = row;
+        if (bits_.size() < (row + 1) * kWords) {
+          bits_.resize(std::max(2 * bits_.size(), (row + 1) * kWords), 0);
+        }
+      }
+      bits_[row * kWords + h / 64] |= std::uint64_t{1} << (h % 64);
+    }
+  }
+}
+
+template <class R>
+bool GroupLookup<R>::HeldInBlock(const Lookup& lookup, std::size_t prefix) {
+  // The AND of the bit sets of the lookup's items after its rarest, over the
+  // block's first `prefix` holders, which lie below its bound.
+  constexpr std::size_t kWords = kBlock / 64;
+  const std::span<const R> set = sets_[lookup.position];
+  const std::size_t words = (prefix + 63) / 64;
+  const std::uint64_t last = prefix % 64 ? (std::uint64_t{1} << (prefix % 64)) - 1 : ~0ull;
+  for (std::size_t i = 1; i < set.size(); ++i) {
+    const std::uint32_t row = row_of_[set[i]];
+    if (row == kNoBits) return false;  // no holder of the block has the item
+    const std::uint64_t* const bits = bits_.data() + std::size_t{row} * kWords;
+    std::uint64_t any = 0;
+    if (i == 1) {
+      for (std::size_t w = 0; w < words; ++w) and_[w] = bits[w];
+      and_[words - 1] &= last;
+      for (std::size_t w = 0; w < words; ++w) any |= and_[w];
+    } else {
+      for (std::size_t w = 0; w < words; ++w) any |= and_[w] &= bits[w];
+    }
+    if (any == 0) return false;
+  }
+  return true;
+}
+
+template <class R>
+void GroupLookup<R>::ClearBitSets() {
+  constexpr std::size_t kWords = kBlock / 64;
+  std::fill(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(row_ranks_.size() * kWords),
+            0);
+  for (const std::uint32_t r : row_ranks_) row_of_[r] = kNoBits;
+  row_ranks_.clear();
 }
 
 template class GroupLookup<std::uint16_t>;

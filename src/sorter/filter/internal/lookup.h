@@ -1,10 +1,12 @@
 // Looking sets up among earlier sets: which of them does some earlier set hold?
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "filter/containment_filter.h"
 #include "filter/internal/ranked_sets.h"
 
 namespace itemsort {
@@ -17,16 +19,31 @@ struct Lookup {
 };
 
 /// Looks up a group of sets with the same rarest item among some of that
-/// item's holders, passed once for the whole group. A small holder has its
-/// items looked up in a hash of the group's second-rarest items; a large one
-/// is tested against each open lookup, so a huge set costs no more than a few
-/// tests per lookup. One object per thread: its arrays are reused from one
-/// group to the next.
+/// item's holders, in one of two strategies chosen per group by estimated
+/// cost. Hashed: the holders are passed once for the whole group; a small
+/// holder has its items looked up in a hash of the group's second-rarest
+/// items, a large one is tested against each open lookup, so a huge set costs
+/// no more than a few tests per lookup. Bit-sliced, for groups whose holders
+/// mostly hold the second-rarest items too (dense sets, few frequent items,
+/// items in blocks), where the hash would screen out nothing: the holders in
+/// blocks, each block as one bit set per item over its holders, so
+/// that a lookup is the AND of its items' bit sets, ended early when it comes
+/// to zero. One object per thread: its arrays are reused from one group to
+/// the next.
 template <class R>
 class GroupLookup {
  public:
-  /// `seed` keys the hash of second-rarest items.
-  GroupLookup(const RankedSets<R>& sets, std::uint64_t seed) : sets_(sets), seed_(seed) {}
+  using Strategy = FilterOptions::GroupStrategy;
+  /// Holders per block of the bit-sliced strategy, at most.
+  static constexpr std::size_t kBlock = 4096;
+
+  /// `seed` keys the hash of second-rarest items; blocks hold `block`
+  /// holders (tests make them small). REQUIRES: block in [1, kBlock].
+  GroupLookup(const RankedSets<R>& sets, std::uint64_t seed, Strategy strategy,
+              std::size_t block = kBlock)
+      : sets_(sets), seed_(seed), strategy_(strategy), block_(block) {
+    assert(block >= 1 && block <= kBlock && "block size out of range");
+  }
 
   /// Looks up every set of `group` among the sets at `holders` (ascending
   /// positions), each of which holds the group's rarest item. `holders` may
@@ -47,12 +64,25 @@ class GroupLookup {
   // Passes the lookups whose bound is at most `at`; false when none is open.
   bool PassBoundsUpTo(std::uint32_t at);
   void Settle(std::size_t q);
-  // The two strategies for testing a holder against the open lookups.
+  // The hashed strategy, and its two ways of testing a holder against the
+  // open lookups.
+  void RunHashed(std::span<const std::uint32_t> holders);
   void ProbeSecondItems(std::span<const R> container);
   void TestEachOpen(std::span<const R> container);
+  // Whether the bit-sliced strategy is expected to cost less, from a sample
+  // of how often holders hold the lookups' second-rarest items.
+  bool BitSlicedPays(std::span<const std::uint32_t> holders) const;
+  // The bit-sliced strategy: each block's bit sets made, the open lookups
+  // tested against them, and the bit sets cleared.
+  void RunBitSliced(std::span<const std::uint32_t> holders);
+  void MakeBitSets(std::span<const std::uint32_t> block);
+  bool HeldInBlock(const Lookup& lookup, std::size_t prefix);
+  void ClearBitSets();
 
   const RankedSets<R>& sets_;
   const std::uint64_t seed_;
+  const Strategy strategy_;
+  const std::size_t block_;
   std::vector<Lookup> lookups_;               // the group in bound order
   std::vector<std::uint8_t> held_;            // per lookup: a holder was found
   std::vector<std::uint32_t> second_;         // per lookup: its second-rarest item
@@ -63,6 +93,12 @@ class GroupLookup {
   int shift_ = 64;                            // of the hash
   std::size_t passed_ = 0;      // lookups_[0, passed_) have bounds at or below the holder
   std::size_t open_count_ = 0;  // of lookups_[passed_, ...), those not yet held
+  // Bit-sliced: per rank, the row of its bit set in the block, kNoRow for a
+  // rank of no lookup, kNoBits for one that no holder of the block has.
+  std::vector<std::uint32_t> row_of_;
+  std::vector<std::uint64_t> bits_;       // kBlock / 64 words a row, zero between blocks
+  std::vector<std::uint32_t> row_ranks_;  // the rank of each row
+  std::vector<std::uint64_t> and_;        // a lookup's AND so far
 };
 
 extern template class GroupLookup<std::uint16_t>;
