@@ -24,12 +24,13 @@ constexpr std::size_t kItemsPerLookup = 4;
 // hashed strategy: their cost is small in any case.
 constexpr std::size_t kFewestBitSlicedLookups = 8;
 constexpr std::uint64_t kFewestBitSlicedPairs = std::uint64_t{1} << 14;
-// The sample that estimates how often a holder holds a lookup's second item.
+// The sample that estimates how often a holder holds a lookup's second item,
+// and how large the holders are.
 constexpr std::size_t kSampledLookups = 16, kSampledHolders = 32;
-// Bit-sliced pays when more than one holder in this many holds a lookup's
-// second item: a hashed hit costs a full test of the lookup, about as much as
-// ANDing a few items' bit sets over 64 holders a word.
-constexpr std::uint64_t kBitSlicedHitRate = 32;
+// Estimated costs, in steps per holder: a full test of a lookup against a
+// holder, and a bit-sliced lookup's ANDs per holder (a few items' bit sets,
+// 64 holders a word).
+constexpr double kFullTestSteps = 8, kBitSlicedStepsPerLookup = 1.0 / 8;
 // Rows of bit sets at most, kBlock / 8 bytes each: 4 MB.
 constexpr std::size_t kMostRows = 8192;
 constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
@@ -192,7 +193,10 @@ bool GroupLookup<R>::BitSlicedPays(std::span<const std::uint32_t> holders) const
   }
   const std::size_t lookups = std::min(g, kSampledLookups);
   const std::size_t sampled = std::min(holders.size(), kSampledHolders);
-  std::uint64_t pairs = 0, hits = 0;
+  std::uint64_t pairs = 0, hits = 0, items = 0;
+  for (std::size_t j = 0; j < sampled; ++j) {
+    items += sets_[holders[SliceBegin(holders.size(), j, sampled)]].size();
+  }
   for (std::size_t i = 0; i < lookups; ++i) {
     const Lookup& lookup = lookups_[SliceBegin(g, i, lookups)];
     const R second = sets_[lookup.position][1];
@@ -204,7 +208,18 @@ bool GroupLookup<R>::BitSlicedPays(std::span<const std::uint32_t> holders) const
       hits += std::binary_search(container.begin(), container.end(), second);
     }
   }
-  return hits * kBitSlicedHitRate > pairs;
+  if (pairs == 0) return false;
+  // Per holder: both strategies read its items once (the hashed one only
+  // when it is small); then the hashed one tests the lookups whose second
+  // item it holds, or every lookup when it is large, and the bit-sliced one
+  // ANDs a few bit sets per lookup.
+  const double size = static_cast<double>(items) / static_cast<double>(sampled);
+  const double open = static_cast<double>(g);
+  const double hit_rate = static_cast<double>(hits) / static_cast<double>(pairs);
+  const double hashed = size <= static_cast<double>(kItemsPerLookup) * open
+                            ? size + hit_rate * open * kFullTestSteps
+                            : open * kFullTestSteps;
+  return size + open * kBitSlicedStepsPerLookup < hashed;
 }
 
 template <class R>
