@@ -449,19 +449,22 @@ void Giant(std::size_t n, Rng& rng, LineWriter& out) {
   }
 }
 
-// Few frequent items, every lookup failing: half the sets 10 of a class of
-// 20 items, half 5 of that class and 4 of a second class of 20, which no set
-// of the first half holds.
+// Few frequent items, every lookup failing: two classes of 20 items; half
+// the sets 10 of one class, half 5 of one and 4 of the other, which no set of
+// the first half holds.
 void Frequent(std::size_t n, Rng& rng, LineWriter& out) {
   std::vector<Item> first(20), second(20);
   for (Item i = 0; i < 20; ++i) first[i] = i + 1, second[i] = i + 101;
   Set set, part;
   for (std::size_t line = 0; line < n; ++line) {
+    const bool swap = rng.Chance(0.5);
+    std::vector<Item>& one = swap ? second : first;
+    std::vector<Item>& other = swap ? first : second;
     if (line % 2 == 0) {
-      SampleDistinct(first, 10, rng, set);
+      SampleDistinct(one, 10, rng, set);
     } else {
-      SampleDistinct(first, 5, rng, set);
-      SampleDistinct(second, 4, rng, part);
+      SampleDistinct(one, 5, rng, set);
+      SampleDistinct(other, 4, rng, part);
       set.insert(set.end(), part.begin(), part.end());
     }
     out.Write(set);
