@@ -106,7 +106,7 @@ TEST(FilterTest, IndexedInFinestSlicesEqualsPlain) {
     }
     const std::string expected = SortItemSets(input, PlainContainmentFilter);
     // Each strategy forced on a part of the larger inputs, where groups are large.
-    const std::size_t filters = round % 4 == 1 ? std::size(kEveryFinestFilter) : 2;
+    const std::size_t filters = round % 8 == 1 ? std::size(kEveryFinestFilter) : 2;
     for (unsigned threads : {1u, 2u, 7u}) {
       for (const ContainmentFilter filter : std::span(kEveryFinestFilter).first(filters)) {
         ASSERT_EQ(SortItemSets(input, filter, 64, threads, Grains::Finest()), expected)

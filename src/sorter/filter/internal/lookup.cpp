@@ -237,8 +237,11 @@ void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
   }
   if (needed <= kMostRows || strategy_ == Strategy::kBitSliced) {
     and_.resize(kBlock / 64);
-    for (std::size_t b = 0; b < holders.size(); b += block_) {
-      const auto block = holders.subspan(b, std::min(block_, holders.size() - b));
+    // Holders at or past the last bound can hold no lookup of the group.
+    const auto useful = static_cast<std::size_t>(
+        std::lower_bound(holders.begin(), holders.end(), lookups_.back().bound) - holders.begin());
+    for (std::size_t b = 0; b < useful; b += block_) {
+      const auto block = holders.subspan(b, std::min(block_, useful - b));
       if (!PassBoundsUpTo(block[0])) break;
       MakeBitSets(block);
       for (std::size_t q = passed_; q < lookups_.size() && open_count_ != 0; ++q) {
