@@ -85,9 +85,9 @@ KeepFlags FinestFilter(const ItemTable& ordered, ItemBounds range, const FilterO
 }
 constexpr ContainmentFilter FinestIndexedFilter = FinestFilter<true, Strategy::kByCost>;
 constexpr ContainmentFilter FinestListsOnlyFilter = FinestFilter<false, Strategy::kByCost>;
-constexpr ContainmentFilter kEveryFinestFilter[] = {FinestIndexedFilter, FinestListsOnlyFilter,
-                                                    FinestFilter<false, Strategy::kHashed>,
-                                                    FinestFilter<false, Strategy::kBitSliced>};
+constexpr ContainmentFilter kEveryFinestFilter[] = {
+    FinestIndexedFilter, FinestListsOnlyFilter, FinestFilter<false, Strategy::kHashed>,
+    FinestFilter<false, Strategy::kBitSliced>, FinestFilter<false, Strategy::kTableBitSets>};
 
 // Small inputs cut into the smallest slices, so that they take every parallel
 // path: sets shared out, holder lists built in several ranges and in slices,

@@ -28,8 +28,9 @@ struct FilterOptions {
   /// them; tests turn it off to send such inputs through the holder lists.
   bool superset_table = true;
   /// How each group of lookups is looked up among its holders: chosen per
-  /// group by estimated cost, or forced one way for tests.
-  enum class GroupStrategy : std::uint8_t { kByCost, kHashed, kBitSliced };
+  /// group by estimated cost, or forced one way for tests (kTableBitSets
+  /// builds the table's bit sets whatever their size).
+  enum class GroupStrategy : std::uint8_t { kByCost, kHashed, kBitSliced, kTableBitSets };
   GroupStrategy group_strategy = GroupStrategy::kByCost;
 };
 

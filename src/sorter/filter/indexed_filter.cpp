@@ -19,6 +19,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "core/threads.h"
@@ -29,6 +30,7 @@
 #include "filter/internal/ranked_sets.h"
 #include "filter/internal/set_copy.h"
 #include "filter/internal/superset_table.h"
+#include "filter/internal/table_bit_sets.h"
 
 namespace itemsort {
 namespace {
@@ -39,6 +41,13 @@ constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
 // Per set of the grain: holders and lookups in each parallel slice of the
 // lookups at least, and holder-list entries built at once at least.
 constexpr std::uint64_t kWorkPerGrainSet = 4, kListEntriesPerGrainSet = 512;
+// The table's bit sets are made when they take at most this many bytes, or
+// as many as the table's items.
+constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
+// Estimated steps of a table lookup per word of its bound (a few items'
+// words ANDed), and at least per holder and lookup of a group in the others.
+constexpr double kTableStepsPerWord = 4, kLeastStepsPerHolder = 1;
+constexpr std::size_t kMostLookupsPerHolderStep = 16;
 
 std::uint64_t RunSeed() {
   std::uint64_t seed =
@@ -55,8 +64,9 @@ std::uint64_t RunSeed() {
 // The lookups filed by rarest item: those of rank r at [start[r], start[r + 1]).
 struct FiledLookups {
   std::vector<std::uint32_t> start;
-  std::vector<std::uint8_t> wanted;  // per rank: some lookup has it as its rarest item
-  std::uint64_t entries = 0;         // in the holder lists of all wanted ranks
+  std::vector<std::uint8_t> wanted;    // per rank: its holder list is needed
+  std::vector<std::uint8_t> on_table;  // per rank: its group is looked up in the table's bit sets
+  std::uint64_t entries = 0;           // in the holder lists of all wanted ranks
   std::unique_ptr<Lookup[]> lookups;
 
   std::size_t Count(Rank r) const noexcept { return start[r + 1] - start[r]; }
@@ -65,10 +75,12 @@ struct FiledLookups {
   }
 };
 
-// A group's lookups against a slice [from, to) of its rarest item's holders.
+// A group's lookups against a slice [from, to) of its rarest item's holders,
+// or, on_table, the whole group against the table's bit sets.
 struct Task {
   Rank rarest;
   std::uint32_t from, to;
+  bool on_table = false;
 };
 
 // Tasks in order, with the cost of the tasks before each (one more entry).
@@ -104,10 +116,14 @@ class Filter {
   void LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks);
   template <class R>
   FiledLookups FileLookups(const RankedSets<R>& ranked, const ItemRanks& ranks);
-  // Looks up the groups of the ranks [low, high) among their holders.
+  // Moves to the table's bit sets the groups expected to cost less there.
+  void ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const;
+  // Looks up the groups of the ranks [low, high) among their holders, or
+  // in `table` for the groups moved there.
   template <class R>
   void LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
-                   const HolderLists<R>& holders, const FiledLookups& filed, Rank low, Rank high);
+                   const HolderLists<R>& holders, const TableBitSets<R>* table,
+                   const FiledLookups& filed, Rank low, Rank high);
   template <class R>
   TaskPlan PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
                      const FiledLookups& filed, Rank low, Rank high) const;
@@ -198,7 +214,15 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     });
     return;
   }
-  const FiledLookups filed = FileLookups(ranked, ranks);
+  FiledLookups filed = FileLookups(ranked, ranks);
+  std::optional<TableBitSets<R>> table;
+  if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
+      (strategy_ == FilterOptions::GroupStrategy::kByCost &&
+       TableBitSets<R>::Fit(ranks.size(), sets_.size(),
+                            std::max<std::uint64_t>(kTableBitSetsBytes, 4 * sets_.items.size())))) {
+    table.emplace(ranked, ranks.size(), threads_, grain_);
+    ChooseTableGroups(ranks, filed);
+  }
   // The holder lists of a few ranges of ranks in turn, each about a quarter
   // of them all, so that they take about as much space as the ranks.
   const std::uint64_t most =
@@ -210,8 +234,28 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
       if (filed.wanted[high]) taken += ranks.Holders(high);
     }
     const HolderLists<R> holders(ranked, counts, filed.wanted, low, high, threads_);
-    LookUpRanks(ranked, ranks, holders, filed, low, high);
+    LookUpRanks(ranked, ranks, holders, table ? &*table : nullptr, filed, low, high);
     low = high;
+  }
+}
+
+void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const {
+  filed.on_table.assign(ranks.size(), 0);
+  for (Rank r = 0; r < ranks.size(); ++r) {
+    const std::size_t g = filed.Count(r);
+    if (g == 0) continue;
+    // A group is filed in position order, so its bounds ascend: the middle
+    // one stands for them all.
+    const double words = static_cast<double>(filed.Group(r)[g / 2].bound) / 64 + 1;
+    const double on_table = static_cast<double>(g) * words * kTableStepsPerWord;
+    const double elsewhere = static_cast<double>(ranks.Holders(r)) *
+                             static_cast<double>(std::min(g, kMostLookupsPerHolderStep)) *
+                             kLeastStepsPerHolder;
+    if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere) {
+      filed.on_table[r] = 1;
+      filed.wanted[r] = 0;
+      filed.entries -= ranks.Holders(r);
+    }
   }
 }
 
@@ -268,10 +312,11 @@ TaskPlan Filter::PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders
                            const FiledLookups& filed, Rank low, Rank high) const {
   // A group whose rarest item has many holders is cut into several tasks, so
   // that no one task holds up the threads; a lookup is held when any task
-  // finds a holder.
+  // finds a holder. A group on the table's bit sets is one task.
+  const auto on_table = [&](Rank r) { return !filed.on_table.empty() && filed.on_table[r]; };
   std::uint64_t work = 0;
   for (Rank r = low; r < high; ++r) {
-    if (filed.Count(r) != 0) work += ranks.Holders(r) + filed.Count(r);
+    if (filed.Count(r) != 0) work += (on_table(r) ? 0 : ranks.Holders(r)) + filed.Count(r);
   }
   TaskPlan plan;
   plan.slices = PiecesFor(threads_, work, kWorkPerGrainSet * grain_);
@@ -279,6 +324,11 @@ TaskPlan Filter::PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders
   plan.cost_before.assign(1, 0);
   for (Rank r = low; r < high; ++r) {
     if (filed.Count(r) == 0) continue;
+    if (on_table(r)) {
+      plan.tasks.push_back(Task{r, 0, 0, true});
+      plan.cost_before.push_back(plan.cost_before.back() + filed.Count(r));
+      continue;
+    }
     const std::size_t list = holders[r].size();
     for (std::size_t from = 0; from < list; from += holders_per_task) {
       const std::size_t to = std::min<std::size_t>(list, from + holders_per_task);
@@ -292,8 +342,8 @@ TaskPlan Filter::PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders
 
 template <class R>
 void Filter::LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
-                         const HolderLists<R>& holders, const FiledLookups& filed, Rank low,
-                         Rank high) {
+                         const HolderLists<R>& holders, const TableBitSets<R>* table,
+                         const FiledLookups& filed, Rank low, Rank high) {
   const TaskPlan plan = PlanTasks(ranks, holders, filed, low, high);
   const std::uint64_t total = plan.cost_before.back();
   // Each slice of the plan's cost runs the tasks whose cost begins in it.
@@ -306,8 +356,12 @@ void Filter::LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
         plan.cost_before.begin());
     for (; t < plan.tasks.size() && plan.cost_before[t] < last; ++t) {
       const Task task = plan.tasks[t];
-      lookup.Run(holders[task.rarest].subspan(task.from, task.to - task.from),
-                 filed.Group(task.rarest));
+      if (task.on_table) {
+        lookup.RunOnTable(*table, filed.Group(task.rarest));
+      } else {
+        lookup.Run(holders[task.rarest].subspan(task.from, task.to - task.from),
+                   filed.Group(task.rarest));
+      }
       for (std::size_t q = 0; q < lookup.lookups().size(); ++q) {
         if (lookup.Held(q)) {
           std::atomic_ref<std::uint8_t>(keep_[lookup.lookups()[q].position])

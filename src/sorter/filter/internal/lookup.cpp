@@ -321,6 +321,15 @@ void GroupLookup<R>::ClearBitSets() {
   row_ranks_.clear();
 }
 
+template <class R>
+void GroupLookup<R>::RunOnTable(const TableBitSets<R>& table, std::span<const Lookup> group) {
+  held_.assign(group.size(), 0);
+  lookups_.assign(group.begin(), group.end());
+  for (std::size_t q = 0; q < group.size(); ++q) {
+    held_[q] = table.HeldBelow(sets_[group[q].position], group[q].bound);
+  }
+}
+
 template class GroupLookup<std::uint16_t>;
 template class GroupLookup<std::uint32_t>;
 

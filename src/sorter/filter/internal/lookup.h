@@ -8,6 +8,7 @@
 
 #include "filter/containment_filter.h"
 #include "filter/internal/ranked_sets.h"
+#include "filter/internal/table_bit_sets.h"
 
 namespace itemsort {
 
@@ -52,6 +53,10 @@ class GroupLookup {
   /// Held(q) is true exactly when lookups()[q] is held by one of `holders`.
   /// REQUIRES: the sets of `group` all have the same rarest item.
   void Run(std::span<const std::uint32_t> holders, std::span<const Lookup> group);
+
+  /// The same for a whole group through the table's bit sets, no holder
+  /// list needed: each lookup the AND of its items' bit sets below its bound.
+  void RunOnTable(const TableBitSets<R>& table, std::span<const Lookup> group);
 
   std::span<const Lookup> lookups() const noexcept { return lookups_; }
   bool Held(std::size_t q) const noexcept { return held_[q] != 0; }
