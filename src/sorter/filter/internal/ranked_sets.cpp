@@ -3,11 +3,37 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "core/threads.h"
 
 namespace itemsort {
+namespace {
+
+// Sorts `count` distinct ranks, each below 64 * marks.size(). A set with many
+// ranks among few ranks in all is sorted by marking them in `marks` (zero
+// before and after) and reading the marks back in order.
+void SortDistinctRanks(std::uint32_t* ranks, std::size_t count, std::span<std::uint64_t> marks) {
+  if (marks.size() > 2 * count) {
+    std::sort(ranks, ranks + count);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    marks[ranks[i] / 64] |= std::uint64_t{1} << (ranks[i] % 64);
+  std::size_t at = 0;
+  for (std::size_t w = 0; w < marks.size(); ++w) {
+    for (std::uint64_t word = marks[w]; word != 0; word &= word - 1) {
+      ranks[at++] =
+          static_cast<std::uint32_t>(64 * w + static_cast<std::size_t>(std::countr_zero(word)));
+    }
+    marks[w] = 0;
+  }
+  assert(at == count && "the ranks were not distinct");
+}
+
+}  // namespace
 
 template <class R>
 RankedSets<R>::RankedSets(SetCopy&& copy, const ItemRanks& ranks, unsigned threads,
@@ -26,6 +52,7 @@ void RankedSets<R>::RankEachSet(const ItemRanks& ranks, unsigned threads, std::s
   ForEachSlice(
       threads, n, PiecesFor(threads, n, grain),
       [&](std::size_t, std::size_t first, std::size_t last) {
+        std::vector<std::uint64_t> marks((ranks.size() + 63) / 64, 0);
         for (std::size_t p = first; p < last; ++p) {
           // The next set's place may be marked by another slice meanwhile.
           const std::uint64_t next =
@@ -48,7 +75,7 @@ void RankedSets<R>::RankEachSet(const ItemRanks& ranks, unsigned threads, std::s
               out[count++] = r;  // never ahead of the item being read
             }
           }
-          std::sort(out, out + count);
+          SortDistinctRanks(out, count, marks);
           const auto items = static_cast<std::size_t>(end - begin);
           if (count < items) out[items - 1] = static_cast<std::uint32_t>(count);
           std::atomic_ref<std::uint64_t>(start_[p]).fetch_or(
