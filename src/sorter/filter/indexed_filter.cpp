@@ -45,8 +45,10 @@ constexpr std::uint64_t kWorkPerGrainSet = 4, kListEntriesPerGrainSet = 512;
 // as many as the table's items.
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
 // Estimated steps of a table lookup per word of its bound (a few items'
-// words ANDed), and at least per holder and lookup of a group in the others.
-constexpr double kTableStepsPerWord = 4, kLeastStepsPerHolder = 1;
+// words ANDed); and per holder in the other strategies, at least one per
+// lookup up to 16, or a read of the holder's items, or a full test (8 steps)
+// per lookup, whichever is less.
+constexpr double kTableStepsPerWord = 4, kFullTestSteps = 8;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
 
 std::uint64_t RunSeed() {
@@ -241,6 +243,8 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
 
 void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const {
   filed.on_table.assign(ranks.size(), 0);
+  const double mean_size =
+      static_cast<double>(sets_.items.size()) / static_cast<double>(sets_.size());
   for (Rank r = 0; r < ranks.size(); ++r) {
     const std::size_t g = filed.Count(r);
     if (g == 0) continue;
@@ -248,9 +252,10 @@ void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) cons
     // one stands for them all.
     const double words = static_cast<double>(filed.Group(r)[g / 2].bound) / 64 + 1;
     const double on_table = static_cast<double>(g) * words * kTableStepsPerWord;
-    const double elsewhere = static_cast<double>(ranks.Holders(r)) *
-                             static_cast<double>(std::min(g, kMostLookupsPerHolderStep)) *
-                             kLeastStepsPerHolder;
+    const double per_holder =
+        std::max(static_cast<double>(std::min(g, kMostLookupsPerHolderStep)),
+                 std::min(mean_size, kFullTestSteps * static_cast<double>(g)));
+    const double elsewhere = static_cast<double>(ranks.Holders(r)) * per_holder;
     if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere) {
       filed.on_table[r] = 1;
       filed.wanted[r] = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/threads.h"
+#include "filter/internal/bit_and.h"
 
 namespace itemsort {
 namespace {
@@ -236,7 +237,6 @@ void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
     }
   }
   if (needed <= kMostRows || strategy_ == Strategy::kBitSliced) {
-    and_.resize(kBlock / 64);
     // Holders at or past the last bound can hold no lookup of the group.
     const auto useful = static_cast<std::size_t>(
         std::lower_bound(holders.begin(), holders.end(), lookups_.back().bound) - holders.begin());
@@ -288,28 +288,19 @@ void GroupLookup<R>::MakeBitSets(std::span<const std::uint32_t> block) {
 }
 
 template <class R>
-bool GroupLookup<R>::HeldInBlock(const Lookup& lookup, std::size_t prefix) {
+bool GroupLookup<R>::HeldInBlock(const Lookup& lookup, std::size_t prefix) const {
   // The AND of the bit sets of the lookup's items after its rarest, over the
   // block's first `prefix` holders, which lie below its bound.
   constexpr std::size_t kWords = kBlock / 64;
-  const std::span<const R> set = sets_[lookup.position];
-  const std::size_t words = (prefix + 63) / 64;
-  const std::uint64_t last = prefix % 64 ? (std::uint64_t{1} << (prefix % 64)) - 1 : ~0ull;
-  for (std::size_t i = 1; i < set.size(); ++i) {
-    const std::uint32_t row = row_of_[set[i]];
-    if (row == kNoBits) return false;  // no holder of the block has the item
-    const std::uint64_t* const bits = bits_.data() + std::size_t{row} * kWords;
-    std::uint64_t any = 0;
-    if (i == 1) {
-      for (std::size_t w = 0; w < words; ++w) and_[w] = bits[w];
-      and_[words - 1] &= last;
-      for (std::size_t w = 0; w < words; ++w) any |= and_[w];
-    } else {
-      for (std::size_t w = 0; w < words; ++w) any |= and_[w] &= bits[w];
-    }
-    if (any == 0) return false;
-  }
-  return true;
+  const std::span<const R> set = sets_[lookup.position].subspan(1);
+  return AndIsNotZero(
+      set.size(),
+      [&](std::size_t k) -> const std::uint64_t* {
+        const std::uint32_t row = row_of_[set[k]];
+        // kNoBits: no holder of the block has the item.
+        return row == kNoBits ? nullptr : bits_.data() + std::size_t{row} * kWords;
+      },
+      prefix);
 }
 
 template <class R>

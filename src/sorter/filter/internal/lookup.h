@@ -81,7 +81,7 @@ class GroupLookup {
   // tested against them, and the bit sets cleared.
   void RunBitSliced(std::span<const std::uint32_t> holders);
   void MakeBitSets(std::span<const std::uint32_t> block);
-  bool HeldInBlock(const Lookup& lookup, std::size_t prefix);
+  bool HeldInBlock(const Lookup& lookup, std::size_t prefix) const;
   void ClearBitSets();
 
   const RankedSets<R>& sets_;
@@ -103,7 +103,6 @@ class GroupLookup {
   std::vector<std::uint32_t> row_of_;
   std::vector<std::uint64_t> bits_;       // kBlock / 64 words a row, zero between blocks
   std::vector<std::uint32_t> row_ranks_;  // the rank of each row
-  std::vector<std::uint64_t> and_;        // a lookup's AND so far
 };
 
 extern template class GroupLookup<std::uint16_t>;
