@@ -55,12 +55,15 @@ void CheckOutput(std::string_view out, bool filter) {
 namespace {
 
 // The filter without its table of all subsets, which small inputs would
-// otherwise always take, in the smallest parallel pieces.
+// otherwise always take, in the smallest parallel slices, its groups in
+// strategy `S`.
+template <itemsort::FilterOptions::GroupStrategy S>
 itemsort::KeepFlags ListsOnly(const itemsort::ItemTable& ordered, itemsort::ItemBounds range,
                               const itemsort::FilterOptions& options) {
   itemsort::FilterOptions changed = options;
   changed.grain = 1;
   changed.superset_table = false;
+  changed.group_strategy = S;
   return itemsort::IndexedContainmentFilter(ordered, range, changed);
 }
 
@@ -85,10 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (filter) {
     const std::string plain = itemsort::SortItemSets(text, itemsort::PlainContainmentFilter, chunk);
     if (plain != expected) Fail("plain filter's output differs from the model", expected, plain);
-    const std::string lists =
-        itemsort::SortItemSets(text, ListsOnly, chunk, 3, itemsort::Grains::Finest());
+    using Strategy = itemsort::FilterOptions::GroupStrategy;
+    const std::string lists = itemsort::SortItemSets(text, ListsOnly<Strategy::kHashed>, chunk, 3,
+                                                     itemsort::Grains::Finest());
     if (lists != expected)
       Fail("holder lists alone on three threads differ from the model", expected, lists);
+    const std::string bits = itemsort::SortItemSets(text, ListsOnly<Strategy::kBitSliced>, chunk, 3,
+                                                    itemsort::Grains::Finest());
+    if (bits != expected)
+      Fail("bit-sliced holders on three threads differ from the model", expected, bits);
   } else {
     const std::size_t lines = itemsort::simple::SplitLines(text).size();
     Check(static_cast<std::size_t>(std::count(actual.begin(), actual.end(), '\n')) == lines,

@@ -449,6 +449,85 @@ void Giant(std::size_t n, Rng& rng, LineWriter& out) {
   }
 }
 
+// Few frequent items, every lookup failing: two classes of 20 items; half
+// the sets 10 of one class, half 5 of one and 4 of the other, which no set of
+// the first half holds.
+void Frequent(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> first(20), second(20);
+  for (Item i = 0; i < 20; ++i) first[i] = i + 1, second[i] = i + 101;
+  Set set, part;
+  for (std::size_t line = 0; line < n; ++line) {
+    const bool swap = rng.Chance(0.5);
+    std::vector<Item>& one = swap ? second : first;
+    std::vector<Item>& other = swap ? first : second;
+    if (line % 2 == 0) {
+      SampleDistinct(one, 10, rng, set);
+    } else {
+      SampleDistinct(one, 5, rng, set);
+      SampleDistinct(other, 4, rng, part);
+      set.insert(set.end(), part.begin(), part.end());
+    }
+    out.Write(set);
+  }
+}
+
+// Items that always come in blocks of 3: sets of 10 or of 5 blocks out of
+// 200, so that a set's rarest items nearly always occur together.
+void Blocks(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> blocks = ShuffledIds(200, rng);
+  Set chosen, set;
+  for (std::size_t line = 0; line < n; ++line) {
+    SampleDistinct(blocks, rng.Chance(0.5) ? 10 : 5, rng, chosen);
+    set.clear();
+    for (const Item b : chosen) {
+      for (Item k = 0; k < 3; ++k) set.push_back(3 * b + k);
+    }
+    out.Write(set);
+  }
+}
+
+// A downward-closed family over few items: random patterns of 8 to 16 of 40
+// items, and every subset of each, each set once, shuffled. Most sets have a
+// member one item larger.
+void Closed(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(40, rng);
+  std::unordered_set<std::string> seen;
+  std::vector<Set> sets;
+  Set pattern, subset;
+  while (sets.size() < n) {
+    SampleDistinct(pool, rng.Between(8, 16), rng, pattern);
+    for (std::uint32_t mask = 1; mask < (1u << pattern.size()) && sets.size() < n; ++mask) {
+      subset.clear();
+      for (std::size_t bit = 0; bit < pattern.size(); ++bit) {
+        if (mask >> bit & 1) subset.push_back(pattern[bit]);
+      }
+      if (seen.insert(KeyOf(subset)).second) sets.push_back(subset);
+    }
+  }
+  WriteShuffled(sets, rng, out);
+}
+
+// Pairs of colour classes: 60 classes of 8 items; half the sets the union of
+// two whole classes, half 3 items of each of two classes, held only when
+// some line joined that very pair.
+void Colours(std::size_t n, Rng& rng, LineWriter& out) {
+  constexpr Item kClasses = 60, kClassSize = 8;
+  std::vector<Item> classes(kClasses), members(kClassSize);
+  for (Item c = 0; c < kClasses; ++c) classes[c] = c;
+  Set pair, set;
+  for (std::size_t line = 0; line < n; ++line) {
+    SampleDistinct(classes, 2, rng, pair);
+    set.clear();
+    const std::size_t take = rng.Chance(0.5) ? kClassSize : 3;
+    for (const Item c : pair) {
+      for (Item k = 0; k < kClassSize; ++k) members[k] = c * kClassSize + k + 1;
+      rng.Shuffle(std::span(members));
+      set.insert(set.end(), members.begin(), members.begin() + static_cast<std::ptrdiff_t>(take));
+    }
+    out.Write(set);
+  }
+}
+
 struct Kind {
   std::string_view name;
   void (*generate)(std::size_t, Rng&, LineWriter&);
@@ -476,6 +555,10 @@ constexpr Kind kKinds[] = {
     {"repeat-dense", RepeatDense},
     {"skewed", Skewed},
     {"giant", Giant},
+    {"frequent", Frequent},
+    {"blocks", Blocks},
+    {"closed", Closed},
+    {"colours", Colours},
 };
 
 int Usage() {

@@ -11,6 +11,9 @@
 #   --memory    peak memory on wide items, long lines, skewed baskets, tiny lines
 #   --hostile   inputs built against the filter, at n/2 and n: -c over sort and
 #               the growth per doubling of n
+#   --classes   the filter's input classes (dense of varying size, few frequent
+#               items, items in blocks, downward-closed, colour-class pairs),
+#               each doubling from its smallest size, as --hostile
 #   --scale     scaling.sh: 1M to 20M sets, three catalogues, docs/scaling.png
 # Options:
 #   --quick     1 round and small inputs: checks the script, not the figures
@@ -32,14 +35,14 @@ series=() rounds= limit= ref_bound=10 ref_once=2 quick= do_build=1
 while (($#)); do
   case $1 in
     --full) series+=(full) ref_bound=200 ;;
-    --threads | --memory | --hostile | --scale) series+=("${1#--}") ;;
+    --threads | --memory | --hostile | --classes | --scale) series+=("${1#--}") ;;
     --quick) quick=1 ;;
     --rounds) rounds=$2; shift ;;
     --bound) ref_bound=$2; shift ;;
     --limit) limit=$2; shift ;;
     --commit) at_commit "$2"; shift ;;
     --no-build) do_build= ;;
-    *) sed -n '2,27s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,30s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
   shift
 done
@@ -119,6 +122,20 @@ for s in "${series[@]}"; do
       labels=(sort "itemsort t1" "itemsort -c t1")
       run_series "$log" "$n" "${limit:-120}"
       table hostile "$n" --tool-bound "${limit:-120}"
+      ;;
+    classes)
+      n=${rounds:-3}
+      [[ -z $quick ]] || n=1
+      # kind:smallest:largest, doubling between.
+      for entry in dense:20000:320000 frequent:50000:400000 blocks:50000:400000 \
+                  closed:50000:400000 colours:100000:800000; do
+        IFS=: read -r kind sets last <<< "$entry"
+        [[ -z $quick ]] || sets=5000 last=10000
+        for ((; sets <= last; sets *= 2)); do files+=("$(synthetic "$kind" "$sets")"); done
+      done
+      labels=(sort "itemsort t1" "itemsort -c t1")
+      run_series "$log" "$n" "${limit:-120}"
+      table classes "$n" --tool-bound "${limit:-120}"
       ;;
     scale)
       extra=()

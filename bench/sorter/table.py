@@ -2,7 +2,7 @@
 """The Markdown tables of run.sh and scaling.sh: medians, ratios and peak memory from a series' log.
 
 Usage: table.py SERIES LOG --rounds N [--commit REV] [series options]
-SERIES is default, full, threads, memory, hostile or scale.
+SERIES is default, full, threads, memory, hostile, classes or scale.
 """
 import argparse
 import collections
@@ -368,7 +368,7 @@ def scale_table(log, args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("series", choices=["default", "full", "threads", "memory", "hostile", "scale"])
+    parser.add_argument("series", choices=["default", "full", "threads", "memory", "hostile", "classes", "scale"])
     parser.add_argument("log")
     parser.add_argument("--rounds", type=int, required=True)
     parser.add_argument("--commit", default="?")
@@ -379,7 +379,7 @@ def main():
     args = parser.parse_args()
     log = Log(args.log)
     {"default": default_table, "full": default_table, "threads": threads_table, "memory": memory_table,
-     "hostile": hostile_table, "scale": scale_table}[args.series](log, args)
+     "hostile": hostile_table, "classes": hostile_table, "scale": scale_table}[args.series](log, args)
 
 
 if __name__ == "__main__":

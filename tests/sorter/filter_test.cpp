@@ -1,11 +1,15 @@
 // The indexed containment filter against the plain all-pairs reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 
 #include "filter/containment_filter.h"
+#include "order/order.h"
+#include "read/read.h"
 #include "run.h"
 
 namespace itemsort {
@@ -67,25 +71,29 @@ TEST(FilterTest, IndexedEqualsPlainOnLargerMixedInputs) {
   }
 }
 
-KeepFlags FinestIndexedFilter(const ItemTable& ordered, ItemBounds range,
-                              const FilterOptions& options) {
-  FilterOptions changed = options;
-  changed.grain = 1;
-  changed.superset_table = true;
-  return IndexedContainmentFilter(ordered, range, changed);
-}
-KeepFlags FinestListsOnlyFilter(const ItemTable& ordered, ItemBounds range,
-                                const FilterOptions& options) {
-  FilterOptions changed = options;
-  changed.grain = 1;
-  changed.superset_table = false;
-  return IndexedContainmentFilter(ordered, range, changed);
-}
+using Strategy = FilterOptions::GroupStrategy;
 
-// Small inputs cut into the smallest pieces, so that they take every parallel
-// path: sets shared out, holder lists built in several ranges and in pieces,
-// leads with many holders split between tasks, the subset table's passes.
-TEST(FilterTest, IndexedInFinestPiecesEqualsPlain) {
+// The filter in the smallest slices and blocks, with or without the table of
+// all subsets, each group in the strategy `S`.
+template <bool kSupersetTable, Strategy S>
+KeepFlags FinestFilter(const ItemTable& ordered, ItemBounds range, const FilterOptions& options) {
+  FilterOptions changed = options;
+  changed.grain = 1;
+  changed.superset_table = kSupersetTable;
+  changed.group_strategy = S;
+  return IndexedContainmentFilter(ordered, range, changed);
+}
+constexpr ContainmentFilter FinestIndexedFilter = FinestFilter<true, Strategy::kByCost>;
+constexpr ContainmentFilter FinestListsOnlyFilter = FinestFilter<false, Strategy::kByCost>;
+constexpr ContainmentFilter kEveryFinestFilter[] = {
+    FinestIndexedFilter, FinestListsOnlyFilter, FinestFilter<false, Strategy::kHashed>,
+    FinestFilter<false, Strategy::kBitSliced>, FinestFilter<false, Strategy::kTableBitSets>};
+
+// Small inputs cut into the smallest slices, so that they take every parallel
+// path: sets shared out, holder lists built in several ranges and in slices,
+// groups with many holders split between tasks and blocks, the subset
+// table's passes, and each strategy for the groups.
+TEST(FilterTest, IndexedInFinestSlicesEqualsPlain) {
   std::mt19937 rng(31);
   for (int round = 0; round < 120; ++round) {
     std::string input = RandomInput(rng);
@@ -97,11 +105,40 @@ TEST(FilterTest, IndexedInFinestPiecesEqualsPlain) {
       }
     }
     const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    // Each strategy forced on a part of the larger inputs, where groups are large.
+    const std::size_t filters = round % 8 == 1 ? std::size(kEveryFinestFilter) : 2;
     for (unsigned threads : {1u, 2u, 7u}) {
-      for (const ContainmentFilter filter : {FinestIndexedFilter, FinestListsOnlyFilter}) {
+      for (const ContainmentFilter filter : std::span(kEveryFinestFilter).first(filters)) {
         ASSERT_EQ(SortItemSets(input, filter, 64, threads, Grains::Finest()), expected)
             << "round " << round << ", " << threads << " threads\n"
             << input;
+      }
+    }
+  }
+}
+
+// Dense sets of varying size over few items, where holders mostly hold a
+// lookup's second item too: groups large enough to be weighed, some taking
+// bit sets and others the hash in one run, at the default and finest grains.
+TEST(FilterTest, DenseGroupsInEitherStrategyEqualPlain) {
+  std::mt19937 rng(2027);
+  for (const int items : {30, 60}) {
+    std::string input;
+    std::vector<int> pool(static_cast<std::size_t>(items));
+    for (int i = 0; i < items; ++i) pool[static_cast<std::size_t>(i)] = i;
+    std::uniform_int_distribution<> size(3, items / 2);
+    for (int l = 0; l < 1500; ++l) {
+      std::shuffle(pool.begin(), pool.end(), rng);
+      for (int k = size(rng); k > 0; --k)
+        input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
+      input += '\n';
+    }
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    for (unsigned threads : {1u, 4u}) {
+      ASSERT_EQ(SortItemSets(input, ListsOnlyFilter, 1 << 20, threads), expected);
+      for (const ContainmentFilter filter : kEveryFinestFilter) {
+        ASSERT_EQ(SortItemSets(input, filter, 1 << 20, threads, Grains::Finest()), expected)
+            << items << " items, " << threads << " threads";
       }
     }
   }
@@ -153,6 +190,40 @@ TEST(FilterTest, WideItemsMostlyOnce) {
   const std::string expected = SortItemSets(input, PlainContainmentFilter);
   ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected);
   ASSERT_EQ(SortItemSets(input, FinestListsOnlyFilter, 1 << 20, 4), expected);
+}
+
+// The ordered table of `input`, as the filter is handed it.
+ItemTable OrderedTable(const std::string& input) {
+  ItemTable table = ReadItemSets(input);
+  OrderSets(table, ItemRange(table));
+  return table;
+}
+
+// Settled sets keep their flags however they stand to each other, and still
+// hold the sets after them; at every count of them, on every path.
+TEST(FilterTest, SettledSetsAreContainersOnly) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 80; ++round) {
+    const ItemTable table = OrderedTable(RandomInput(rng));
+    const ItemBounds range = ItemRange(table);
+    const std::size_t n = table.size();
+    for (const std::size_t settled : {std::size_t{1}, n / 3, n / 2 + 1, n}) {
+      if (settled > n) continue;
+      FilterOptions options;
+      options.settled = settled;
+      const KeepFlags expected = PlainContainmentFilter(table, range, options);
+      for (std::size_t k = 0; k < settled; ++k) ASSERT_EQ(expected[k], 1) << k;
+      for (const unsigned threads : {1u, 3u}) {
+        for (const bool superset_table : {true, false}) {
+          options.threads = threads;
+          options.grain = threads > 1 ? 1 : 0;
+          options.superset_table = superset_table;
+          ASSERT_EQ(IndexedContainmentFilter(table, range, options), expected)
+              << "round " << round << ", settled " << settled << ", " << threads << " threads";
+        }
+      }
+    }
+  }
 }
 
 // The reader sees the input cut at every place, as from a pipe.

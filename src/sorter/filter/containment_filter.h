@@ -27,6 +27,11 @@ struct FilterOptions {
   /// Whether inputs over few items may take the table of all subsets of
   /// them; tests turn it off to send such inputs through the holder lists.
   bool superset_table = true;
+  /// How each group of lookups is looked up among its holders: chosen per
+  /// group by estimated cost, or forced one way for tests (kTableBitSets
+  /// builds the table's bit sets whatever their size).
+  enum class GroupStrategy : std::uint8_t { kByCost, kHashed, kBitSliced, kTableBitSets };
+  GroupStrategy group_strategy = GroupStrategy::kByCost;
 };
 
 /// The plain filter, every kept set tested as a container of every later one:

@@ -11,14 +11,15 @@
 // among all sets before it. An empty set is held by whatever precedes it.
 //
 // Each lookup is filed under its rarest item (the one fewest sets hold). The
-// sets holding an item are then passed once for all lookups filed under it,
-// on as many threads as there are items to share out.
+// holders of an item (the sets holding it) are then passed once for all
+// lookups filed under it, in parallel over the items.
 #include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "core/threads.h"
@@ -29,16 +30,26 @@
 #include "filter/internal/ranked_sets.h"
 #include "filter/internal/set_copy.h"
 #include "filter/internal/superset_table.h"
+#include "filter/internal/table_bit_sets.h"
 
 namespace itemsort {
 namespace {
 
-constexpr std::size_t kGrain = std::size_t{1} << 14;  // sets per parallel piece at least
+constexpr std::size_t kGrain = std::size_t{1} << 14;  // sets per parallel slice at least
 // Flags of sets still to be looked up: among larger sets, or among all before.
 constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
-// Per set of the grain: holders and lookups in each parallel piece of the
+// Per set of the grain: holders and lookups in each parallel slice of the
 // lookups at least, and holder-list entries built at once at least.
 constexpr std::uint64_t kWorkPerGrainSet = 4, kListEntriesPerGrainSet = 512;
+// The table's bit sets are made when they take at most this many bytes, or
+// as many as the table's items.
+constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
+// Estimated steps of a table lookup per word of its bound (a few items'
+// words ANDed); and per holder in the other strategies, at least one per
+// lookup up to 16, or a read of the holder's items, or a full test (8 steps)
+// per lookup, whichever is less.
+constexpr double kTableStepsPerWord = 4, kFullTestSteps = 8;
+constexpr std::size_t kMostLookupsPerHolderStep = 16;
 
 std::uint64_t RunSeed() {
   std::uint64_t seed =
@@ -52,50 +63,128 @@ std::uint64_t RunSeed() {
   return seed;
 }
 
+// The lookups filed by rarest item: those of rank r at [start[r], start[r + 1]).
+struct FiledLookups {
+  std::vector<std::uint32_t> start;
+  std::vector<std::uint8_t> wanted;    // per rank: its holder list is needed
+  std::vector<std::uint8_t> on_table;  // per rank: its group is looked up in the table's bit sets
+  std::uint64_t entries = 0;           // in the holder lists of all wanted ranks
+  std::unique_ptr<Lookup[]> lookups;
+
+  std::size_t Count(Rank r) const noexcept { return start[r + 1] - start[r]; }
+  std::span<const Lookup> Group(Rank r) const noexcept {
+    return {lookups.get() + start[r], Count(r)};
+  }
+};
+
+// A group's lookups against a slice [from, to) of its rarest item's holders,
+// or, on_table, the whole group against the table's bit sets.
+struct Task {
+  Rank rarest;
+  std::uint32_t from, to;
+  bool on_table = false;
+};
+
+// Tasks in order, with the cost of the tasks before each (one more entry).
+struct TaskPlan {
+  std::vector<Task> tasks;
+  std::vector<std::uint64_t> cost_before;
+  std::size_t slices = 1;
+};
+
 class Filter {
  public:
-  Filter(const ItemTable& sets, unsigned threads, std::size_t grain, bool superset_table)
+  Filter(const ItemTable& sets, ItemBounds range, const FilterOptions& options, std::size_t grain)
       : sets_(sets),
-        threads_(threads),
+        range_(range),
+        threads_(std::max(options.threads, 1u)),
+        settled_(options.settled),
         grain_(grain),
-        superset_table_(superset_table),
+        superset_table_(options.superset_table),
+        strategy_(options.group_strategy),
         keep_(sets.size(), 1),
         seed_(RunSeed()) {}
 
   KeepFlags Run();
 
  private:
-  // Runs task(k, p, bound) for every position p, in `pieces` pieces k, where
-  // bound is the first position that cannot hold the set at p.
+  // Flags the sets that need a lookup; false when none does.
+  bool MarkLookups(const SetCopy& copy);
+  // Runs task(k, p, bound) for every position p to look up, in `slices`
+  // slices k, where bound is the first position that cannot hold the set at p.
   template <class Task>
-  void ForEachLookup(std::size_t pieces, Task&& task) const;
+  void ForEachLookup(std::size_t slices, Task&& task) const;
   template <class R>
   void LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks);
-  std::size_t Pieces() const { return PiecesFor(threads_, sets_.size(), grain_); }
+  template <class R>
+  FiledLookups FileLookups(const RankedSets<R>& ranked, const ItemRanks& ranks);
+  // Moves to the table's bit sets the groups expected to cost less there.
+  void ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const;
+  // Looks up the groups of the ranks [low, high) among their holders, or
+  // in `table` for the groups moved there.
+  template <class R>
+  void LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
+                   const HolderLists<R>& holders, const TableBitSets<R>* table,
+                   const FiledLookups& filed, Rank low, Rank high);
+  template <class R>
+  TaskPlan PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
+                     const FiledLookups& filed, Rank low, Rank high) const;
+  std::size_t Slices() const { return PiecesFor(threads_, sets_.size(), grain_); }
+  // Small grains make small blocks, so that tests reach several of them.
+  std::size_t BitSlicedBlock() const {
+    return std::min<std::size_t>(GroupLookup<std::uint32_t>::kBlock, 64 * grain_);
+  }
 
   const ItemTable& sets_;
+  const ItemBounds range_;
   const unsigned threads_;
+  const std::size_t settled_;
   const std::size_t grain_;
   const bool superset_table_;
+  const FilterOptions::GroupStrategy strategy_;
   KeepFlags keep_;
   const std::uint64_t seed_;
   std::vector<std::uint32_t> class_begin_;  // first position of each size class
 };
 
 template <class Task>
-void Filter::ForEachLookup(std::size_t pieces, Task&& task) const {
-  const std::size_t n = sets_.size();
-  ParallelTasks(threads_, pieces, [&](std::size_t k) {
-    const std::size_t first = n * k / pieces, last = n * (k + 1) / pieces;
-    auto c = std::upper_bound(class_begin_.begin(), class_begin_.end(), first) - 1;
-    for (std::size_t p = first; p < last; ++p) {
-      if (c + 1 != class_begin_.end() && c[1] == p) ++c;
-      if (keep_[p] == kLookUp)
-        task(k, p, *c);
-      else if (keep_[p] == kLookUpRepeats)
-        task(k, p, static_cast<std::uint32_t>(p));
-    }
-  });
+void Filter::ForEachLookup(std::size_t slices, Task&& task) const {
+  ForEachSlice(threads_, sets_.size(), slices,
+               [&](std::size_t k, std::size_t begin, std::size_t end) {
+                 auto c = std::upper_bound(class_begin_.begin(), class_begin_.end(), begin) - 1;
+                 for (std::size_t p = begin; p < end; ++p) {
+                   if (c + 1 != class_begin_.end() && c[1] == p) ++c;
+                   if (keep_[p] == kLookUp) {
+                     task(k, p, *c);
+                   } else if (keep_[p] == kLookUpRepeats) {
+                     task(k, p, static_cast<std::uint32_t>(p));
+                   }
+                 }
+               });
+}
+
+bool Filter::MarkLookups(const SetCopy& copy) {
+  // What needs no lookup: settled sets, empty sets, twins, and sets with
+  // nothing before them that could hold them.
+  std::atomic<bool> any{false};
+  ForEachSlice(
+      threads_, sets_.size(), Slices(), [&](std::size_t, std::size_t begin, std::size_t end) {
+        bool found = false;  // told once per slice: one shared flag for every set would bounce
+        for (std::size_t p = std::max(begin, settled_); p < end; ++p) {
+          const ItemSpan set = copy[p];
+          const bool twin = p > 0 && std::ranges::equal(set, copy[p - 1]);
+          if (set.empty() || twin) {
+            keep_[p] = p == 0;
+          } else if (std::adjacent_find(set.begin(), set.end()) != set.end()) {
+            if (p > 0) keep_[p] = kLookUpRepeats;
+          } else if (set.size() < sets_[0].size()) {
+            keep_[p] = kLookUp;
+          }
+          found |= keep_[p] > 1;
+        }
+        if (found) any.store(true, std::memory_order_relaxed);
+      });
+  return any;
 }
 
 KeepFlags Filter::Run() {
@@ -107,28 +196,8 @@ KeepFlags Filter::Run() {
     }
   }
   SetCopy copy(sets_, threads_, grain_);
-  // What needs no lookup: empty sets, twins, and sets with nothing before
-  // them that could hold them.
-  std::atomic<bool> any{false};
-  ParallelTasks(threads_, Pieces(), [&](std::size_t k) {
-    const std::size_t pieces = Pieces();
-    bool found = false;  // told once per piece: one shared flag for every set would bounce
-    for (std::size_t p = n * k / pieces; p < n * (k + 1) / pieces; ++p) {
-      const ItemSpan set = copy[p];
-      const bool twin = p > 0 && std::ranges::equal(set, copy[p - 1]);
-      if (set.empty() || twin) {
-        keep_[p] = p == 0;
-      } else if (std::adjacent_find(set.begin(), set.end()) != set.end()) {
-        if (p > 0) keep_[p] = kLookUpRepeats;
-      } else if (set.size() < sets_[0].size()) {
-        keep_[p] = kLookUp;
-      }
-      found |= keep_[p] > 1;
-    }
-    if (found) any.store(true, std::memory_order_relaxed);
-  });
-  if (!any) return std::move(keep_);
-  const ItemRanks ranks(copy, seed_, threads_, grain_);
+  if (!MarkLookups(copy)) return std::move(keep_);
+  const ItemRanks ranks(copy, range_, seed_, threads_, grain_);
   if (ranks.size() <= std::numeric_limits<std::uint16_t>::max() + std::size_t{1}) {
     LookUpAll(RankedSets<std::uint16_t>(std::move(copy), ranks, threads_, grain_), ranks);
   } else {
@@ -142,111 +211,170 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
   if (superset_table_ && SupersetTable<R>::Suits(ranks.size(), sets_.items.size())) {
     // So few items that every subset of them has a place of its own.
     const SupersetTable<R> table(ranked, ranks.size(), threads_, grain_);
-    ForEachLookup(Pieces(), [&](std::size_t, std::size_t p, std::uint32_t bound) {
+    ForEachLookup(Slices(), [&](std::size_t, std::size_t p, std::uint32_t bound) {
       keep_[p] = ranked.HasLoneItem(p) || table.FirstHolder(p) >= bound;
     });
     return;
   }
-  // Sets with an item of their own are kept, sets of one distinct item are
-  // settled by its first holder, and the others are counted under their lead,
-  // each piece in counts of its own: shared counters of popular leads would
-  // bounce between threads. The counts of all pieces take at most a byte a
+  FiledLookups filed = FileLookups(ranked, ranks);
+  std::optional<TableBitSets<R>> table;
+  if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
+      (strategy_ == FilterOptions::GroupStrategy::kByCost &&
+       TableBitSets<R>::Fit(ranks.size(), sets_.size(),
+                            std::max<std::uint64_t>(kTableBitSetsBytes, 4 * sets_.items.size())))) {
+    table.emplace(ranked, ranks.size(), threads_, grain_);
+    ChooseTableGroups(ranks, filed);
+  }
+  // The holder lists of a few ranges of ranks in turn, each about a quarter
+  // of them all, so that they take about as much space as the ranks.
+  const std::uint64_t most =
+      std::max<std::uint64_t>(kListEntriesPerGrainSet * grain_, filed.entries / 4);
+  const HolderCounts<R> counts(ranked, ranks, filed.wanted, threads_, grain_);
+  for (Rank low = 0; low < ranks.size();) {
+    Rank high = low;
+    for (std::uint64_t taken = 0; high < ranks.size() && (taken < most || high == low); ++high) {
+      if (filed.wanted[high]) taken += ranks.Holders(high);
+    }
+    const HolderLists<R> holders(ranked, counts, filed.wanted, low, high, threads_);
+    LookUpRanks(ranked, ranks, holders, table ? &*table : nullptr, filed, low, high);
+    low = high;
+  }
+}
+
+void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const {
+  filed.on_table.assign(ranks.size(), 0);
+  const double mean_size =
+      static_cast<double>(sets_.items.size()) / static_cast<double>(sets_.size());
+  for (Rank r = 0; r < ranks.size(); ++r) {
+    const std::size_t g = filed.Count(r);
+    if (g == 0) continue;
+    // A group is filed in position order, so its bounds ascend: the middle
+    // one stands for them all.
+    const double words = static_cast<double>(filed.Group(r)[g / 2].bound) / 64 + 1;
+    const double on_table = static_cast<double>(g) * words * kTableStepsPerWord;
+    const double per_holder =
+        std::max(static_cast<double>(std::min(g, kMostLookupsPerHolderStep)),
+                 std::min(mean_size, kFullTestSteps * static_cast<double>(g)));
+    const double elsewhere = static_cast<double>(ranks.Holders(r)) * per_holder;
+    if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere) {
+      filed.on_table[r] = 1;
+      filed.wanted[r] = 0;
+      filed.entries -= ranks.Holders(r);
+    }
+  }
+}
+
+template <class R>
+FiledLookups Filter::FileLookups(const RankedSets<R>& ranked, const ItemRanks& ranks) {
+  // Sets with a lone item are kept, sets of one distinct item are settled by
+  // its first holder, and the others are counted under their rarest item,
+  // each slice in counts of its own: shared counters of popular items would
+  // bounce between threads. The counts of all slices take at most a byte a
   // set, and fit 32 bits, as a set has one lookup at most.
-  const std::size_t width = ranks.size();
-  const std::size_t pieces =
-      std::max<std::size_t>(1, std::min(Pieces(), sets_.size() / (4 * width + 1)));
-  std::vector<std::uint32_t> cursor(pieces * width, 0);
-  ForEachLookup(pieces, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
+  const std::size_t rank_count = ranks.size();
+  const std::size_t slices =
+      std::max<std::size_t>(1, std::min(Slices(), sets_.size() / (4 * rank_count + 1)));
+  std::vector<std::uint32_t> count(slices * rank_count, 0);  // slice-major
+  ForEachLookup(slices, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
     const std::span<const R> set = ranked[p];
     if (ranked.HasLoneItem(p)) {
       keep_[p] = 1;
     } else if (set.size() == 1) {
       keep_[p] = ranks.FirstHolder(set[0]) >= bound;
     } else {
-      ++cursor[k * width + set[0]];
+      ++count[k * rank_count + set[0]];
     }
   });
-  // A lead's lookups are filed piece by piece from start[r] on.
-  std::vector<std::uint32_t> start(width + 1, 0);
-  std::vector<std::uint8_t> wanted(width);
-  std::uint64_t entries = 0;  // in the holder lists of all wanted ranks
-  for (Rank r = 0; r < width; ++r) {
-    std::uint32_t at = start[r];
-    for (std::size_t k = 0; k < pieces; ++k) {
-      const std::uint32_t count = cursor[k * width + r];
-      cursor[k * width + r] = at;
-      at += count;
+  // A prefix sum over ranks, slice by slice within each rank, turns the
+  // counts into each slice's next place for the rank's lookups.
+  FiledLookups filed;
+  filed.start.assign(rank_count + 1, 0);
+  filed.wanted.assign(rank_count, 0);
+  std::vector<std::uint32_t>& next = count;
+  for (Rank r = 0; r < rank_count; ++r) {
+    std::uint32_t at = filed.start[r];
+    for (std::size_t k = 0; k < slices; ++k) {
+      const std::uint32_t c = count[k * rank_count + r];
+      next[k * rank_count + r] = at;
+      at += c;
     }
-    wanted[r] = at != start[r];
-    if (wanted[r]) entries += ranks.Holders(r);
-    start[r + 1] = at;
+    filed.wanted[r] = at != filed.start[r];
+    if (filed.wanted[r]) filed.entries += ranks.Holders(r);
+    filed.start[r + 1] = at;
   }
-  // Left unset until filed, so its pages are first touched side by side.
-  const auto lookups = std::make_unique_for_overwrite<Lookup[]>(start[width]);
-  ForEachLookup(pieces, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
-    lookups[cursor[k * width + ranked[p][0]]++] = Lookup{static_cast<std::uint32_t>(p), bound};
+  // Left unset until filed, so its pages are first touched in parallel.
+  filed.lookups = std::make_unique_for_overwrite<Lookup[]>(filed.start[rank_count]);
+  ForEachLookup(slices, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
+    filed.lookups[next[k * rank_count + ranked[p][0]]++] =
+        Lookup{static_cast<std::uint32_t>(p), bound};
     keep_[p] = 1;  // until some holder is found
   });
-  cursor = {};
+  return filed;
+}
 
-  // The holder lists of a few ranges of leads in turn, each about a quarter
-  // of them all, so that they take about as much space as the ranks.
-  const std::uint64_t most = std::max<std::uint64_t>(kListEntriesPerGrainSet * grain_, entries / 4);
-  struct Task {
-    Rank lead;
-    std::uint32_t from, to;  // the share of the lead's holders
-  };
-  const HolderCounts<R> counts(ranked, ranks, wanted, threads_, grain_);
-  std::vector<Task> tasks;
-  std::vector<std::uint64_t> cost;  // before each task, of the tasks before it
-  for (Rank low = 0; low < ranks.size();) {
-    Rank high = low;
-    for (std::uint64_t taken = 0; high < ranks.size() && (taken < most || high == low); ++high) {
-      if (wanted[high]) taken += ranks.Holders(high);
+template <class R>
+TaskPlan Filter::PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
+                           const FiledLookups& filed, Rank low, Rank high) const {
+  // A group whose rarest item has many holders is cut into several tasks, so
+  // that no one task holds up the threads; a lookup is held when any task
+  // finds a holder. A group on the table's bit sets is one task.
+  const auto on_table = [&](Rank r) { return !filed.on_table.empty() && filed.on_table[r]; };
+  std::uint64_t work = 0;
+  for (Rank r = low; r < high; ++r) {
+    if (filed.Count(r) != 0) work += (on_table(r) ? 0 : ranks.Holders(r)) + filed.Count(r);
+  }
+  TaskPlan plan;
+  plan.slices = PiecesFor(threads_, work, kWorkPerGrainSet * grain_);
+  const std::uint64_t holders_per_task = plan.slices > 1 ? work / plan.slices + 1 : work + 1;
+  plan.cost_before.assign(1, 0);
+  for (Rank r = low; r < high; ++r) {
+    if (filed.Count(r) == 0) continue;
+    if (on_table(r)) {
+      plan.tasks.push_back(Task{r, 0, 0, true});
+      plan.cost_before.push_back(plan.cost_before.back() + filed.Count(r));
+      continue;
     }
-    const HolderLists<R> holders(ranked, counts, wanted, low, high, threads_);
-    // Tasks: a lead's lookups against a share of its holders. A lead with
-    // many holders is cut into several tasks, so that no one task holds up
-    // the threads; a lookup is held when any task finds a holder.
-    std::uint64_t work = 0;
-    for (Rank r = low; r < high; ++r) {
-      if (start[r + 1] != start[r]) work += ranks.Holders(r) + (start[r + 1] - start[r]);
+    const std::size_t list = holders[r].size();
+    for (std::size_t from = 0; from < list; from += holders_per_task) {
+      const std::size_t to = std::min<std::size_t>(list, from + holders_per_task);
+      plan.tasks.push_back(
+          Task{r, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
+      plan.cost_before.push_back(plan.cost_before.back() + (to - from) + filed.Count(r));
     }
-    const std::size_t parts = PiecesFor(threads_, work, kWorkPerGrainSet * grain_);
-    const std::uint64_t share = parts > 1 ? work / parts + 1 : work + 1;
-    tasks.clear();
-    cost.assign(1, 0);
-    for (Rank r = low; r < high; ++r) {
-      if (start[r + 1] == start[r]) continue;
-      const std::size_t list = holders[r].size();
-      for (std::size_t from = 0; from < list; from += share) {
-        const std::size_t to = std::min<std::size_t>(list, from + share);
-        tasks.push_back(Task{r, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
-        cost.push_back(cost.back() + (to - from) + (start[r + 1] - start[r]));
+  }
+  return plan;
+}
+
+template <class R>
+void Filter::LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
+                         const HolderLists<R>& holders, const TableBitSets<R>* table,
+                         const FiledLookups& filed, Rank low, Rank high) {
+  const TaskPlan plan = PlanTasks(ranks, holders, filed, low, high);
+  const std::uint64_t total = plan.cost_before.back();
+  // Each slice of the plan's cost runs the tasks whose cost begins in it.
+  ParallelTasks(threads_, plan.slices, [&](std::size_t k) {
+    GroupLookup<R> lookup(ranked, seed_, strategy_, BitSlicedBlock());
+    const std::uint64_t first = SliceBegin(total, k, plan.slices);
+    const std::uint64_t last = SliceBegin(total, k + 1, plan.slices);
+    auto t = static_cast<std::size_t>(
+        std::lower_bound(plan.cost_before.begin(), plan.cost_before.end() - 1, first) -
+        plan.cost_before.begin());
+    for (; t < plan.tasks.size() && plan.cost_before[t] < last; ++t) {
+      const Task task = plan.tasks[t];
+      if (task.on_table) {
+        lookup.RunOnTable(*table, filed.Group(task.rarest));
+      } else {
+        lookup.Run(holders[task.rarest].subspan(task.from, task.to - task.from),
+                   filed.Group(task.rarest));
       }
-    }
-    const std::uint64_t total = cost.back();
-    ParallelTasks(threads_, parts, [&](std::size_t k) {
-      LookupScratch scratch;
-      // The tasks whose cost begins in this part's share of it.
-      auto t = static_cast<std::size_t>(
-          std::lower_bound(cost.begin(), cost.end() - 1, total * k / parts) - cost.begin());
-      for (; t < tasks.size() && cost[t] < total * (k + 1) / parts; ++t) {
-        const Task task = tasks[t];
-        const std::span<const Lookup> group(lookups.get() + start[task.lead],
-                                            start[task.lead + 1] - start[task.lead]);
-        LookUpGroup(ranked, holders[task.lead].subspan(task.from, task.to - task.from), group,
-                    seed_, scratch);
-        for (std::size_t q = 0; q < group.size(); ++q) {
-          if (scratch.held[q]) {
-            std::atomic_ref<std::uint8_t>(keep_[scratch.lookups[q].position])
-                .store(0, std::memory_order_relaxed);
-          }
+      for (std::size_t q = 0; q < lookup.lookups().size(); ++q) {
+        if (lookup.Held(q)) {
+          std::atomic_ref<std::uint8_t>(keep_[lookup.lookups()[q].position])
+              .store(0, std::memory_order_relaxed);
         }
       }
-    });
-    low = high;
-  }
+    }
+  });
 }
 
 }  // namespace
@@ -259,10 +387,8 @@ KeepFlags IndexedContainmentFilter(const ItemTable& ordered, ItemBounds range,
   if (ordered.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return PlainContainmentFilter(ordered, range, options);
   }
-  // The settled sets are looked up like the others for now: they are kept in
-  // any case, as no set before them holds them.
   const std::size_t grain = options.grain ? options.grain : kGrain;
-  return Filter(ordered, std::max(options.threads, 1u), grain, options.superset_table).Run();
+  return Filter(ordered, range, options, grain).Run();
 }
 
 }  // namespace itemsort

@@ -1,6 +1,7 @@
 // For a range of items, the positions of every set in the table that holds them.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,9 +12,9 @@
 
 namespace itemsort {
 
-/// How many of the wanted items' holders each piece of the table has, counted
-/// in one pass for every range of lists built later. The pieces' counts take
-/// at most a byte a set; a table too small for pieces is one piece, whose
+/// How many of the wanted items' holders each slice of the table has, counted
+/// in one pass for every range of lists built later. The slices' counts take
+/// at most a byte a set; a table too small for slices is one slice, whose
 /// counts are the items' holder counts and are not stored.
 template <class R>
 class HolderCounts {
@@ -21,28 +22,29 @@ class HolderCounts {
   HolderCounts(const RankedSets<R>& sets, const ItemRanks& ranks,
                std::span<const std::uint8_t> wanted, unsigned threads, std::size_t grain);
 
-  std::size_t pieces() const noexcept { return pieces_; }
+  std::size_t slices() const noexcept { return slices_; }
 
-  /// The holders of rank `r` among the sets of piece `k`.
+  /// The holders of rank `r` among the sets of slice `k`.
   std::uint32_t operator()(std::size_t k, Rank r) const noexcept {
-    return pieces_ == 1 ? (wanted_[r] ? ranks_.Holders(r) : 0) : counts_[k * width_ + r];
+    return slices_ == 1 ? (wanted_[r] ? ranks_.Holders(r) : 0) : counts_[k * rank_count_ + r];
   }
 
  private:
   const ItemRanks& ranks_;
   std::span<const std::uint8_t> wanted_;
-  std::size_t width_, pieces_;
-  std::vector<std::uint32_t> counts_;  // piece-major
+  std::size_t rank_count_, slices_;
+  std::vector<std::uint32_t> counts_;  // slice-major
 };
 
 /// The positions, ascending, of the sets holding each wanted item of a range
 /// of ranks: the candidate containers of the sets whose rarest item it is.
-/// Items not wanted get no list, so frequent items that lead no lookup cost
-/// nothing, and a range at a time bounds the space the lists take.
+/// Items not wanted get no list, so frequent items that are no lookup's
+/// rarest item cost nothing, and a range at a time bounds the space the lists
+/// take.
 template <class R>
 class HolderLists {
  public:
-  /// Lists for the ranks r in [low, high) with wanted[r] != 0, each piece of
+  /// Lists for the ranks r in [low, high) with wanted[r] != 0, each slice of
   /// `counts` filled on a thread of its own, at most `threads` at once.
   /// REQUIRES: `counts` made with `wanted` from `sets`; high <= ranks.size().
   HolderLists(const RankedSets<R>& sets, const HolderCounts<R>& counts,
@@ -50,6 +52,7 @@ class HolderLists {
 
   /// REQUIRES: r in [low, high) and wanted.
   std::span<const std::uint32_t> operator[](Rank r) const noexcept {
+    assert(r >= low_ && r - low_ + 1 < start_.size() && "rank outside the lists' range");
     const std::uint64_t b = start_[r - low_], e = start_[r - low_ + 1];
     return {positions_.get() + b, static_cast<std::size_t>(e - b)};
   }
@@ -57,7 +60,7 @@ class HolderLists {
  private:
   Rank low_;
   std::vector<std::uint64_t> start_;  // per rank from low_, where its list begins; one more
-  std::unique_ptr<std::uint32_t[]> positions_;  // left unset until filled, side by side
+  std::unique_ptr<std::uint32_t[]> positions_;  // left unset until filled in parallel
 };
 
 extern template class HolderCounts<std::uint16_t>;

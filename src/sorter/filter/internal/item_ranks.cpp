@@ -7,18 +7,19 @@
 
 namespace itemsort {
 
-ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed, unsigned threads, std::size_t grain)
-    : slots_(sets.all(), seed, threads, 8 * grain) {
+ItemRanks::ItemRanks(const SetCopy& sets, ItemBounds range, std::uint64_t seed, unsigned threads,
+                     std::size_t grain)
+    : slots_(sets.all(), range, seed, threads, 8 * grain) {
   const std::size_t n = sets.size(), items = slots_.size();
-  // Pieces of the sets count into arrays of their own, summed after; their
+  // Slices of the sets count into arrays of their own, summed after; their
   // arrays together stay within an eighth of the items' space.
-  const std::size_t pieces = std::max<std::size_t>(
+  const std::size_t slices = std::max<std::size_t>(
       1, std::min(PiecesFor(threads, n, grain), sets.all().size() / (8 * items + 1)));
-  std::vector<std::uint32_t> count(pieces * items, 0), first(pieces * items, 0);
-  ParallelTasks(threads, pieces, [&](std::size_t k) {
+  std::vector<std::uint32_t> count(slices * items, 0), first(slices * items, 0);
+  ForEachSlice(threads, n, slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
     std::uint32_t* const c = count.data() + k * items;
     std::uint32_t* const f = first.data() + k * items;
-    for (std::size_t i = n * k / pieces; i < n * (k + 1) / pieces; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
       const ItemSpan set = sets[i];
       for (std::size_t j = 0; j < set.size(); ++j) {
         if (j > 0 && set[j] == set[j - 1]) continue;
@@ -28,8 +29,8 @@ ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed, unsigned threads, 
       }
     }
   });
-  // The first piece's arrays take the sums; its first holder wins where it has one.
-  for (std::size_t k = 1; k < pieces; ++k) {
+  // The first slice's arrays take the sums; its first holder wins where it has one.
+  for (std::size_t k = 1; k < slices; ++k) {
     for (std::size_t s = 0; s < items; ++s) {
       const std::uint32_t c = count[k * items + s];
       if (c == 0) continue;
@@ -47,7 +48,7 @@ ItemRanks::ItemRanks(const SetCopy& sets, std::uint64_t seed, unsigned threads, 
   std::sort(order.begin(), order.end());
   holders_.resize(order.size());
   first_.resize(order.size());
-  std::vector<ItemSlots::Slot> to(count.size(), kUnique);
+  std::vector<ItemSlots::Slot> to(count.size(), kLone);
   for (std::size_t r = 0; r < order.size(); ++r) {
     const std::uint64_t s = order[r] & 0xFFFFFFFFu;
     holders_[r] = static_cast<std::uint32_t>(order[r] >> 32);

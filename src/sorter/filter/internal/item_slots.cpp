@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 #include "core/threads.h"
@@ -46,88 +47,83 @@ double EstimateDistinct(std::span<const Item> items, std::uint64_t seed) {
 
 }  // namespace
 
-ItemSlots::ItemSlots(std::span<const Item> items, std::uint64_t seed, unsigned threads,
-                     std::size_t grain)
+ItemSlots::ItemSlots(std::span<const Item> items, ItemBounds range, std::uint64_t seed,
+                     unsigned threads, std::size_t grain)
     : multiplier_(seed | 1), salt_(static_cast<std::uint32_t>(seed >> 32)) {
   if (items.empty()) return;
-  const std::size_t n = items.size(), pieces = PiecesFor(threads, n, grain);
-  const auto piece = [&](std::size_t k) {
-    return items.subspan(n * k / pieces, n * (k + 1) / pieces - n * k / pieces);
-  };
+  assert(range.first <= range.second && "the items' range is empty");
   // Offsets from the smallest 32-bit value keep the order of signed items.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> bounds(
-      pieces, {std::numeric_limits<std::uint32_t>::max(), 0});
-  ParallelTasks(threads, pieces, [&](std::size_t k) {
-    std::uint32_t lo = bounds[k].first, hi = bounds[k].second;
-    for (Item x : piece(k)) {  // a plain loop: the compiler vectorises it
-      const std::uint32_t u = static_cast<std::uint32_t>(x) ^ 0x80000000u;
-      lo = u < lo ? u : lo;
-      hi = u > hi ? u : hi;
-    }
-    bounds[k] = {lo, hi};
-  });
-  std::uint32_t lo = std::numeric_limits<std::uint32_t>::max(), hi = 0;
-  for (const auto& [l, h] : bounds) {
-    lo = std::min(lo, l);
-    hi = std::max(hi, h);
-  }
-  const std::uint64_t range = std::uint64_t{hi} - lo + 1;
+  const std::uint32_t lo = static_cast<std::uint32_t>(range.first) ^ 0x80000000u;
+  const std::uint32_t hi = static_cast<std::uint32_t>(range.second) ^ 0x80000000u;
+  const std::uint64_t values = std::uint64_t{hi} - lo + 1;
+  const std::size_t n = items.size();
   // A direct array costs 4 bytes per value of the range: at most 2 per item.
-  direct_ = range <= std::max<std::uint64_t>(std::uint64_t{1} << 16, n / 2);
+  direct_ = values <= std::max<std::uint64_t>(std::uint64_t{1} << 16, n / 2);
   if (direct_) {
-    // The values present are marked side by side, then numbered in order.
-    low_ = lo ^ 0x80000000u;
-    direct_slots_.assign(range, kFree);
-    ParallelTasks(threads, pieces, [&](std::size_t k) {
-      for (Item x : piece(k)) {
-        Slot& s = direct_slots_[static_cast<std::uint32_t>(x) - low_];
-        if (pieces == 1) {
-          s = 0;
-        } else if (std::atomic_ref<Slot>(s).load(std::memory_order_relaxed) != 0) {
-          std::atomic_ref<Slot>(s).store(0, std::memory_order_relaxed);
-        }
-      }
-    });
-    for (Slot& s : direct_slots_) {
-      if (s != kFree) s = static_cast<Slot>(count_++);
-    }
+    low_ = static_cast<std::uint32_t>(range.first);
+    direct_slots_.assign(values, kFree);
+    FillDirect(items, threads, PiecesFor(threads, n, grain));
     return;
   }
   // Items spread so wide are mostly distinct, and an item that occurs once
   // needs no slot: two bits a place, seen and seen again, find the items that
   // may occur twice (those of a place hit twice), and only those get a slot.
   // About 2 bytes an item in all, against 20 or more a distinct item.
-  if (n >= kFewestScreened) {
-    int screen_bits = 16;
-    while (screen_bits < 40 && (std::uint64_t{1} << screen_bits) < 8 * std::uint64_t{n}) {
-      ++screen_bits;
-    }
-    screen_shift_ = 64 - screen_bits;
-    std::vector<std::uint64_t> seen(std::size_t{1} << (screen_bits - 6), 0);
-    again_.assign(seen.size(), 0);
-    for (Item x : items) {
-      const std::uint64_t place = ScreenPlace(x);
-      const std::uint64_t bit = std::uint64_t{1} << (place & 63);
-      std::uint64_t& once = seen[place >> 6];
-      if (once & bit) again_[place >> 6] |= bit;
-      once |= bit;
-    }
-  }
+  if (n >= kFewestScreened) BuildScreen(items);
   std::vector<Item> kept;  // the items that may occur twice, when screened
   if (!again_.empty()) {
     for (Item x : items) {
       if (MayRepeat(x)) kept.push_back(x);
     }
   }
-  const std::span<const Item> slotted = again_.empty() ? items : std::span<const Item>(kept);
-  const double expected = EstimateDistinct(slotted, seed) * 1.1;
+  FillHashed(again_.empty() ? items : std::span<const Item>(kept), seed);
+}
+
+void ItemSlots::FillDirect(std::span<const Item> items, unsigned threads, std::size_t slices) {
+  // The values present are marked in parallel, then numbered in order.
+  ForEachSlice(threads, items.size(), slices, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (const Item x : items.subspan(begin, end - begin)) {
+      const std::uint32_t offset = static_cast<std::uint32_t>(x) - low_;
+      assert(offset < direct_slots_.size() && "the item lies outside the items' range");
+      Slot& s = direct_slots_[offset];
+      if (slices == 1) {
+        s = 0;
+      } else if (std::atomic_ref<Slot>(s).load(std::memory_order_relaxed) != 0) {
+        std::atomic_ref<Slot>(s).store(0, std::memory_order_relaxed);
+      }
+    }
+  });
+  for (Slot& s : direct_slots_) {
+    if (s != kFree) s = static_cast<Slot>(count_++);
+  }
+}
+
+void ItemSlots::BuildScreen(std::span<const Item> items) {
+  int screen_bits = 16;
+  while (screen_bits < 40 && (std::uint64_t{1} << screen_bits) < 8 * std::uint64_t{items.size()}) {
+    ++screen_bits;
+  }
+  screen_shift_ = 64 - screen_bits;
+  std::vector<std::uint64_t> seen(std::size_t{1} << (screen_bits - 6), 0);
+  again_.assign(seen.size(), 0);
+  for (Item x : items) {
+    const std::uint64_t place = ScreenPlace(x);
+    const std::uint64_t bit = std::uint64_t{1} << (place & 63);
+    std::uint64_t& once = seen[place >> 6];
+    if (once & bit) again_[place >> 6] |= bit;
+    once |= bit;
+  }
+}
+
+void ItemSlots::FillHashed(std::span<const Item> items, std::uint64_t seed) {
+  const double expected = EstimateDistinct(items, seed) * 1.1;
   int bits = 10;
   while (bits < 40 && static_cast<double>(std::uint64_t{3} << (bits - 2)) < expected) ++bits;
   shift_ = 64 - bits;
   mask_ = (std::uint64_t{1} << bits) - 1;
   keys_.assign(mask_ + 1, 0);
   values_.assign(mask_ + 1, kFree);
-  for (Item x : slotted) Insert(x);
+  for (Item x : items) Insert(x);
 }
 
 ItemSlots::Slot ItemSlots::Insert(Item x) {
@@ -160,6 +156,7 @@ void ItemSlots::Grow() {
 }
 
 void ItemSlots::Renumber(std::span<const Slot> to) {
+  assert(to.size() == count_ && "one new value per slot");
   std::vector<Slot>& values = direct_ ? direct_slots_ : values_;
   for (Slot& s : values) {
     if (s != kFree) s = to[s];

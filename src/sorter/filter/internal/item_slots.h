@@ -1,12 +1,14 @@
 // Numbering the distinct items of a table 0, 1, 2, ... for per-item arrays.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
 
 #include "core/item_set.h"
+#include "core/item_table.h"
 
 namespace itemsort {
 
@@ -23,8 +25,9 @@ class ItemSlots {
 
   /// Slots 0, 1, ...: in ascending order of the items for a narrow range,
   /// else in order of first appearance. On at most `threads` threads, in
-  /// pieces of at least `grain` items.
-  ItemSlots(std::span<const Item> items, std::uint64_t seed, unsigned threads = 1,
+  /// slices of at least `grain` items.
+  /// REQUIRES: every item lies in `range` (low and high inclusive).
+  ItemSlots(std::span<const Item> items, ItemBounds range, std::uint64_t seed, unsigned threads = 1,
             std::size_t grain = 1);
 
   /// How many distinct items there are.
@@ -34,10 +37,16 @@ class ItemSlots {
   /// over a wide range are screened, and only those that may occur twice get
   /// a slot. REQUIRES: `x` occurs in the items.
   Slot operator()(Item x) const noexcept {
-    if (direct_) return direct_slots_[static_cast<std::uint32_t>(x) - low_];
+    if (direct_) {
+      const std::uint32_t offset = static_cast<std::uint32_t>(x) - low_;
+      assert(offset < direct_slots_.size() && "the item lies outside the items' range");
+      return direct_slots_[offset];
+    }
     if (!again_.empty() && !MayRepeat(x)) return kFree;
+    // The table always has a free place, so the probe ends.
     std::uint64_t i = Hash(x);
-    while (keys_[i] != x || values_[i] == kFree) i = (i + 1) & mask_;
+    while (values_[i] != kFree && keys_[i] != x) i = (i + 1) & mask_;
+    assert(values_[i] != kFree && "the item does not occur in the items");
     return values_[i];
   }
 
@@ -50,6 +59,9 @@ class ItemSlots {
   std::uint64_t Hash(Item x) const noexcept {
     return ((static_cast<std::uint32_t>(x) ^ salt_) * multiplier_) >> shift_;
   }
+  void FillDirect(std::span<const Item> items, unsigned threads, std::size_t slices);
+  void BuildScreen(std::span<const Item> items);
+  void FillHashed(std::span<const Item> items, std::uint64_t seed);
   Slot Insert(Item x);
   void Grow();
   // The screen's place of an item, keyed apart from the hash table's.

@@ -1,10 +1,13 @@
-// The lookup of one lead item's sets: its holders passed once, by item hash or by direct test.
+// The lookup of one group of sets: the holders of their rarest item passed once.
 #include "filter/internal/lookup.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <limits>
+
+#include "core/threads.h"
+#include "filter/internal/bit_and.h"
 
 namespace itemsort {
 namespace {
@@ -15,9 +18,24 @@ constexpr std::size_t kPlaceAhead = 16, kRanksAhead = 8;
 // A bit per second-rarest item of the group, folded into 65,536: a holder's
 // rank whose bit is clear is no lookup's second item and needs no probe.
 constexpr std::size_t kSecondWords = 1024;
-// A holder of up to this many items per unsettled lookup has its items hashed;
+// A holder of up to this many items per open lookup has its items hashed;
 // a larger one is tested against each lookup instead.
 constexpr std::size_t kItemsPerLookup = 4;
+// Groups smaller than this, or with fewer lookup-holder pairs, take the
+// hashed strategy: their cost is small in any case.
+constexpr std::size_t kFewestBitSlicedLookups = 8;
+constexpr std::uint64_t kFewestBitSlicedPairs = std::uint64_t{1} << 14;
+// The sample that estimates how often a holder holds a lookup's second item,
+// and how large the holders are.
+constexpr std::size_t kSampledLookups = 16, kSampledHolders = 32;
+// Estimated costs, in steps per holder: a full test of a lookup against a
+// holder, and a bit-sliced lookup's ANDs per holder (a few items' bit sets,
+// 64 holders a word).
+constexpr double kFullTestSteps = 8, kBitSlicedStepsPerLookup = 1.0 / 8;
+// Rows of bit sets at most, kBlock / 8 bytes each: 4 MB.
+constexpr std::size_t kMostRows = 8192;
+constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNoBits = kNoRow - 1;
 
 // True when every rank of `set` occurs in `container`, both ascending.
 template <class R>
@@ -42,95 +60,268 @@ bool HoldsAll(std::span<const R> container, std::span<const R> set) noexcept {
 }  // namespace
 
 template <class R>
-void LookUpGroup(const RankedSets<R>& sets, std::span<const std::uint32_t> holders,
-                 std::span<const Lookup> lookups, std::uint64_t seed, LookupScratch& scratch) {
-  const std::size_t g = lookups.size();
-  scratch.held.assign(g, 0);
+void GroupLookup<R>::Run(std::span<const std::uint32_t> holders, std::span<const Lookup> group) {
+  const std::size_t g = group.size();
+  held_.assign(g, 0);
   // The lookups a holder can still settle are those with a bound above it:
   // in bound order, a suffix that shrinks as the holders ascend.
-  std::vector<Lookup>& group = scratch.lookups;
-  group.assign(lookups.begin(), lookups.end());
+  lookups_.assign(group.begin(), group.end());
   if (g == 0 || holders.empty()) return;
-  std::sort(group.begin(), group.end(),
+  std::sort(lookups_.begin(), lookups_.end(),
             [](const Lookup& a, const Lookup& b) { return a.bound < b.bound; });
-  const auto bits = static_cast<int>(std::bit_width(2 * g - 1));
-  const int shift = 64 - bits;
-  const std::uint64_t multiplier = seed | 1;
-  const auto hash = [&](std::uint32_t x) {
-    return static_cast<std::size_t>((x * multiplier) >> shift);
-  };
-  scratch.bucket.assign(std::size_t{1} << bits, kEnd);
-  scratch.open.resize(g);
-  for (std::size_t q = 0; q < g; ++q) scratch.open[q] = static_cast<std::uint32_t>(q);
-  scratch.next.resize(g);
-  scratch.second.resize(g);
-  scratch.seconds.resize(kSecondWords);
-  for (std::size_t q = 0; q < g; ++q) {
-    const std::uint32_t second = sets[group[q].position][1];
-    scratch.seconds[(second >> 6) % kSecondWords] |= std::uint64_t{1} << (second & 63);
-    std::uint32_t& head = scratch.bucket[hash(second)];
-    scratch.second[q] = second;
-    scratch.next[q] = head;
-    head = static_cast<std::uint32_t>(q);
+  passed_ = 0;
+  open_count_ = g;
+  if (strategy_ == Strategy::kBitSliced ||
+      (strategy_ == Strategy::kByCost && BitSlicedPays(holders))) {
+    RunBitSliced(holders);
+  } else {
+    RunHashed(holders);
   }
-  const R lead = sets[group[0].position][0];
-  std::size_t low = 0;   // group[low, g) have bounds above the current holder
-  std::size_t open = g;  // of them, not yet held
-  const auto settle = [&](std::size_t q) {
-    scratch.held[q] = 1;
-    --open;
-  };
-  for (std::size_t h = 0; h < holders.size(); ++h) {
-    const std::uint32_t at = holders[h];
-    while (low < g && group[low].bound <= at) {
-      if (!scratch.held[low]) --open;
-      ++low;
-    }
-    if (open == 0) break;
-    if (h + kPlaceAhead < holders.size()) sets.PrefetchPlace(holders[h + kPlaceAhead]);
-    if (h + kRanksAhead < holders.size()) sets.PrefetchRanks(holders[h + kRanksAhead]);
-    const std::span<const R> container = sets[at];
-    if (container.size() <= kItemsPerLookup * open) {
-      // Ranks below the lead's cannot be a second-rarest item.
-      // Lookups that are settled or whose bound has passed leave the chains
-      // as they are met, so no later holder walks over them again.
-      for (auto it = std::upper_bound(container.begin(), container.end(), lead);
-           it != container.end(); ++it) {
-        if (!(scratch.seconds[(*it >> 6) % kSecondWords] >> (*it & 63) & 1)) continue;
-        std::uint32_t* link = &scratch.bucket[hash(*it)];
-        for (std::uint32_t q = *link; q != kEnd; q = *link) {
-          if (q < low || scratch.held[q]) {
-            *link = scratch.next[q];
-          } else if (scratch.second[q] == *it && HoldsAll(container, sets[group[q].position])) {
-            settle(q);
-            *link = scratch.next[q];
-          } else {
-            link = &scratch.next[q];
-          }
-        }
-      }
-    } else {
-      // The open lookups, compacted as they are passed: when few are left, a
-      // large holder costs a few tests, not a pass over the whole group.
-      std::size_t kept = 0;
-      for (const std::uint32_t q : scratch.open) {
-        if (q < low || scratch.held[q]) continue;
-        if (HoldsAll(container, sets[group[q].position])) {
-          settle(q);
-        } else {
-          scratch.open[kept++] = q;
-        }
-      }
-      scratch.open.resize(kept);
-    }
-  }
-  // The seconds' words go back to zero for the next group.
-  for (std::size_t q = 0; q < g; ++q) scratch.seconds[(scratch.second[q] >> 6) % kSecondWords] = 0;
 }
 
-template void LookUpGroup(const RankedSets<std::uint16_t>&, std::span<const std::uint32_t>,
-                          std::span<const Lookup>, std::uint64_t, LookupScratch&);
-template void LookUpGroup(const RankedSets<std::uint32_t>&, std::span<const std::uint32_t>,
-                          std::span<const Lookup>, std::uint64_t, LookupScratch&);
+template <class R>
+void GroupLookup<R>::RunHashed(std::span<const std::uint32_t> holders) {
+  HashSecondItems();
+  for (std::size_t h = 0; h < holders.size(); ++h) {
+    if (!PassBoundsUpTo(holders[h])) break;
+    if (h + kPlaceAhead < holders.size()) sets_.PrefetchPlace(holders[h + kPlaceAhead]);
+    if (h + kRanksAhead < holders.size()) sets_.PrefetchRanks(holders[h + kRanksAhead]);
+    const std::span<const R> container = sets_[holders[h]];
+    if (container.size() <= kItemsPerLookup * open_count_) {
+      ProbeSecondItems(container);
+    } else {
+      TestEachOpen(container);
+    }
+  }
+  ClearSecondBits();
+}
+
+template <class R>
+void GroupLookup<R>::HashSecondItems() {
+  const std::size_t g = lookups_.size();
+  shift_ = 64 - static_cast<int>(std::bit_width(2 * g - 1));
+  bucket_.assign(std::size_t{1} << (64 - shift_), kEnd);
+  open_.resize(g);
+  for (std::size_t q = 0; q < g; ++q) open_[q] = static_cast<std::uint32_t>(q);
+  next_.resize(g);
+  second_.resize(g);
+  may_be_second_.resize(kSecondWords);
+  for (std::size_t q = 0; q < g; ++q) {
+    const std::uint32_t second = sets_[lookups_[q].position][1];
+    may_be_second_[(second >> 6) % kSecondWords] |= std::uint64_t{1} << (second & 63);
+    std::uint32_t& head = bucket_[Bucket(second)];
+    second_[q] = second;
+    next_[q] = head;
+    head = static_cast<std::uint32_t>(q);
+  }
+}
+
+template <class R>
+void GroupLookup<R>::ClearSecondBits() {
+  for (const std::uint32_t second : second_) may_be_second_[(second >> 6) % kSecondWords] = 0;
+}
+
+template <class R>
+bool GroupLookup<R>::MayBeSecond(std::uint32_t r) const noexcept {
+  return may_be_second_[(r >> 6) % kSecondWords] >> (r & 63) & 1;
+}
+
+template <class R>
+std::size_t GroupLookup<R>::Bucket(std::uint32_t r) const noexcept {
+  return static_cast<std::size_t>((r * (seed_ | 1)) >> shift_);
+}
+
+template <class R>
+bool GroupLookup<R>::PassBoundsUpTo(std::uint32_t at) {
+  while (passed_ < lookups_.size() && lookups_[passed_].bound <= at) {
+    if (!held_[passed_]) --open_count_;
+    ++passed_;
+  }
+  return open_count_ != 0;
+}
+
+template <class R>
+void GroupLookup<R>::Settle(std::size_t q) {
+  assert(!held_[q] && q >= passed_ && "only an open lookup is settled");
+  held_[q] = 1;
+  --open_count_;
+}
+
+template <class R>
+void GroupLookup<R>::ProbeSecondItems(std::span<const R> container) {
+  // Ranks up to the rarest item's cannot be a second-rarest item. Lookups
+  // that are settled or whose bound has passed leave the chains as they are
+  // met, so no later holder walks over them again.
+  const R rarest = sets_[lookups_[0].position][0];
+  for (auto it = std::upper_bound(container.begin(), container.end(), rarest);
+       it != container.end(); ++it) {
+    if (!MayBeSecond(*it)) continue;
+    std::uint32_t* link = &bucket_[Bucket(*it)];
+    for (std::uint32_t q = *link; q != kEnd; q = *link) {
+      if (q < passed_ || held_[q]) {
+        *link = next_[q];
+      } else if (second_[q] == *it && HoldsAll(container, sets_[lookups_[q].position])) {
+        Settle(q);
+        *link = next_[q];
+      } else {
+        link = &next_[q];
+      }
+    }
+  }
+}
+
+template <class R>
+void GroupLookup<R>::TestEachOpen(std::span<const R> container) {
+  // The open lookups, compacted as they are passed: when few are left, a
+  // large holder costs a few tests, not a pass over the whole group.
+  std::size_t kept = 0;
+  for (const std::uint32_t q : open_) {
+    if (q < passed_ || held_[q]) continue;
+    if (HoldsAll(container, sets_[lookups_[q].position])) {
+      Settle(q);
+    } else {
+      open_[kept++] = q;
+    }
+  }
+  open_.resize(kept);
+}
+
+template <class R>
+bool GroupLookup<R>::BitSlicedPays(std::span<const std::uint32_t> holders) const {
+  const std::size_t g = lookups_.size();
+  if (g < kFewestBitSlicedLookups || g * std::uint64_t{holders.size()} < kFewestBitSlicedPairs) {
+    return false;
+  }
+  const std::size_t lookups = std::min(g, kSampledLookups);
+  const std::size_t sampled = std::min(holders.size(), kSampledHolders);
+  std::uint64_t pairs = 0, hits = 0, items = 0;
+  for (std::size_t j = 0; j < sampled; ++j) {
+    items += sets_[holders[SliceBegin(holders.size(), j, sampled)]].size();
+  }
+  for (std::size_t i = 0; i < lookups; ++i) {
+    const Lookup& lookup = lookups_[SliceBegin(g, i, lookups)];
+    const R second = sets_[lookup.position][1];
+    for (std::size_t j = 0; j < sampled; ++j) {
+      const std::uint32_t at = holders[SliceBegin(holders.size(), j, sampled)];
+      if (at >= lookup.bound) break;
+      const std::span<const R> container = sets_[at];
+      ++pairs;
+      hits += std::binary_search(container.begin(), container.end(), second);
+    }
+  }
+  if (pairs == 0) return false;
+  // Per holder: both strategies read its items once (the hashed one only
+  // when it is small); then the hashed one tests the lookups whose second
+  // item it holds, or every lookup when it is large, and the bit-sliced one
+  // ANDs a few bit sets per lookup.
+  const double size = static_cast<double>(items) / static_cast<double>(sampled);
+  const double open = static_cast<double>(g);
+  const double hit_rate = static_cast<double>(hits) / static_cast<double>(pairs);
+  const double hashed = size <= static_cast<double>(kItemsPerLookup) * open
+                            ? size + hit_rate * open * kFullTestSteps
+                            : open * kFullTestSteps;
+  return size + open * kBitSlicedStepsPerLookup < hashed;
+}
+
+template <class R>
+void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
+  // The ranks of the lookups after their rarest item get a row once some
+  // holder of a block has them.
+  std::size_t needed = 0;
+  for (const Lookup& lookup : lookups_) {
+    const std::span<const R> set = sets_[lookup.position];
+    if (row_of_.size() <= set.back()) row_of_.resize(std::size_t{set.back()} + 1, kNoRow);
+    for (std::size_t i = 1; i < set.size(); ++i) {
+      if (row_of_[set[i]] == kNoRow) ++needed;
+      row_of_[set[i]] = kNoBits;
+    }
+  }
+  if (needed <= kMostRows || strategy_ == Strategy::kBitSliced) {
+    // Holders at or past the last bound can hold no lookup of the group.
+    const auto useful = static_cast<std::size_t>(
+        std::lower_bound(holders.begin(), holders.end(), lookups_.back().bound) - holders.begin());
+    for (std::size_t b = 0; b < useful; b += block_) {
+      const auto block = holders.subspan(b, std::min(block_, useful - b));
+      if (!PassBoundsUpTo(block[0])) break;
+      MakeBitSets(block);
+      for (std::size_t q = passed_; q < lookups_.size() && open_count_ != 0; ++q) {
+        if (held_[q]) continue;
+        const auto prefix = static_cast<std::size_t>(
+            std::lower_bound(block.begin(), block.end(), lookups_[q].bound) - block.begin());
+        if (prefix != 0 && HeldInBlock(lookups_[q], prefix)) Settle(q);
+      }
+      ClearBitSets();
+    }
+  }
+  for (const Lookup& lookup : lookups_) {
+    for (const R r : sets_[lookup.position]) {
+      if (r < row_of_.size()) row_of_[r] = kNoRow;
+    }
+  }
+  // Too many items for rows: the hashed strategy instead.
+  if (needed > kMostRows && strategy_ != Strategy::kBitSliced) RunHashed(holders);
+}
+
+template <class R>
+void GroupLookup<R>::MakeBitSets(std::span<const std::uint32_t> block) {
+  constexpr std::size_t kWords = kBlock / 64;
+  const R rarest = sets_[lookups_[0].position][0];
+  for (std::size_t h = 0; h < block.size(); ++h) {
+    if (h + kPlaceAhead < block.size()) sets_.PrefetchPlace(block[h + kPlaceAhead]);
+    if (h + kRanksAhead < block.size()) sets_.PrefetchRanks(block[h + kRanksAhead]);
+    const std::span<const R> container = sets_[block[h]];
+    for (auto it = std::upper_bound(container.begin(), container.end(), rarest);
+         it != container.end() && *it < row_of_.size(); ++it) {
+      std::uint32_t row = row_of_[*it];
+      if (row == kNoRow) continue;
+      if (row == kNoBits) {
+        row = static_cast<std::uint32_t>(row_ranks_.size());
+        row_ranks_.push_back(*it);
+        row_of_[*it] = row;
+        if (bits_.size() < (row + 1) * kWords) {
+          bits_.resize(std::max(2 * bits_.size(), (row + 1) * kWords), 0);
+        }
+      }
+      bits_[row * kWords + h / 64] |= std::uint64_t{1} << (h % 64);
+    }
+  }
+}
+
+template <class R>
+bool GroupLookup<R>::HeldInBlock(const Lookup& lookup, std::size_t prefix) const {
+  // The AND of the bit sets of the lookup's items after its rarest, over the
+  // block's first `prefix` holders, which lie below its bound.
+  constexpr std::size_t kWords = kBlock / 64;
+  const std::span<const R> set = sets_[lookup.position].subspan(1);
+  return AndIsNotZero(
+      set.size(),
+      [&](std::size_t k) -> const std::uint64_t* {
+        const std::uint32_t row = row_of_[set[k]];
+        // kNoBits: no holder of the block has the item.
+        return row == kNoBits ? nullptr : bits_.data() + std::size_t{row} * kWords;
+      },
+      prefix);
+}
+
+template <class R>
+void GroupLookup<R>::ClearBitSets() {
+  constexpr std::size_t kWords = kBlock / 64;
+  std::fill(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(row_ranks_.size() * kWords),
+            0);
+  for (const std::uint32_t r : row_ranks_) row_of_[r] = kNoBits;
+  row_ranks_.clear();
+}
+
+template <class R>
+void GroupLookup<R>::RunOnTable(const TableBitSets<R>& table, std::span<const Lookup> group) {
+  held_.assign(group.size(), 0);
+  lookups_.assign(group.begin(), group.end());
+  for (std::size_t q = 0; q < group.size(); ++q) {
+    held_[q] = table.HeldBelow(sets_[group[q].position], group[q].bound);
+  }
+}
+
+template class GroupLookup<std::uint16_t>;
+template class GroupLookup<std::uint32_t>;
 
 }  // namespace itemsort

@@ -1,6 +1,7 @@
 // The table's sets as ascending ranks of their distinct items, in table order.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,7 +19,8 @@ namespace itemsort {
 template <class R>
 class RankedSets {
  public:
-  /// Turns `copy` into ranks in place, on at most `threads` threads.
+  /// Turns `copy` into ranks in place, on at most `threads` threads, in
+  /// slices of at least `grain` sets.
   /// REQUIRES: every rank fits R; `ranks` was made from `copy`.
   RankedSets(SetCopy&& copy, const ItemRanks& ranks, unsigned threads, std::size_t grain);
 
@@ -26,12 +28,13 @@ class RankedSets {
 
   /// The ranks of the set at position `p`, ascending.
   std::span<const R> operator[](std::size_t p) const noexcept {
+    assert(p < size() && "no set at this position");
     const std::uint64_t b = start_[p] & kOffset, e = start_[p + 1] & kOffset;
     return {ranks() + b, static_cast<std::size_t>(e - b)};
   }
 
-  /// True when the set at `p` holds an item that no other set holds, so no
-  /// set can hold it.
+  /// True when the set at `p` holds a lone item (one that no other set
+  /// holds), so no set can hold it.
   bool HasLoneItem(std::size_t p) const noexcept { return start_[p] & kLone; }
 
   /// Asks for the place of set `p` (first) and then for its ranks (once the
@@ -46,6 +49,16 @@ class RankedSets {
   static constexpr std::uint64_t kShrunk = std::uint64_t{1} << 62;
   static constexpr std::uint64_t kOffset = kShrunk - 1;
   const R* ranks() const noexcept { return reinterpret_cast<const R*>(buffer_.data()); }
+  // Each set in its own place: its distinct ranked items as sorted 32-bit ranks.
+  void RankEachSet(const ItemRanks& ranks, unsigned threads, std::size_t grain);
+  // How many ranks the set at `p` keeps, once ranked in its own place.
+  std::uint32_t RankCount(std::size_t p) const noexcept;
+  // Moves the ranked sets [first, last) to `written` on, narrowed to R, in
+  // `slices` slices in parallel; `written` moves past them.
+  void MoveSets(std::size_t first, std::size_t last, std::size_t slices, unsigned threads,
+                std::uint64_t& written);
+  // All sets moved to the front, compacted, the freed tail given back.
+  void Compact(unsigned threads, std::size_t grain);
 
   std::vector<std::uint64_t> start_;  // offset of each set; the top bit is HasLoneItem
   BigBuffer buffer_;

@@ -1,4 +1,4 @@
-// Copying the sets in table order: one pass of scattered reads, in parallel pieces.
+// Copying the sets in table order: one pass of scattered reads, in parallel slices.
 #include "filter/internal/set_copy.h"
 
 #include <algorithm>
@@ -13,13 +13,13 @@ SetCopy::SetCopy(const ItemTable& table, unsigned threads, std::size_t grain)
   for (std::size_t p = 0; p < n; ++p) start_[p + 1] = start_[p] + table[p].size();
   buffer_ = BigBuffer(start_[n] * sizeof(Item));
   Item* const out = reinterpret_cast<Item*>(buffer_.data());
-  const std::size_t pieces = PiecesFor(threads, n, grain);
-  ParallelTasks(threads, pieces, [&](std::size_t k) {
-    for (std::size_t p = n * k / pieces; p < n * (k + 1) / pieces; ++p) {
-      const ItemSpan set = table[p];
-      std::copy(set.begin(), set.end(), out + start_[p]);
-    }
-  });
+  ForEachSlice(threads, n, PiecesFor(threads, n, grain),
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                 for (std::size_t p = begin; p < end; ++p) {
+                   const ItemSpan set = table[p];
+                   std::copy(set.begin(), set.end(), out + start_[p]);
+                 }
+               });
 }
 
 }  // namespace itemsort

@@ -1,0 +1,38 @@
+// The table's bit sets: filled in slices of whole words, then ANDed per lookup.
+#include "filter/internal/table_bit_sets.h"
+
+#include <algorithm>
+
+#include "core/threads.h"
+#include "filter/internal/bit_and.h"
+
+namespace itemsort {
+template <class R>
+TableBitSets<R>::TableBitSets(const RankedSets<R>& sets, std::size_t ranks, unsigned threads,
+                              std::size_t grain)
+    : words_((sets.size() + 63) / 64), bits_(ranks * words_, 0) {
+  // A slice of whole words, so that no two slices write to one word.
+  const std::size_t slices = PiecesFor(threads, words_, (grain + 63) / 64);
+  ForEachSlice(threads, words_, slices, [&](std::size_t, std::size_t begin, std::size_t end) {
+    const std::size_t last = std::min(sets.size(), 64 * end);
+    for (std::size_t p = 64 * begin; p < last; ++p) {
+      for (const R r : sets[p]) {
+        assert(r < ranks && "rank outside the bit sets");
+        bits_[std::size_t{r} * words_ + p / 64] |= std::uint64_t{1} << (p % 64);
+      }
+    }
+  });
+}
+
+template <class R>
+bool TableBitSets<R>::HeldBelow(std::span<const R> set, std::uint32_t bound) const noexcept {
+  assert(!set.empty() && bound <= 64 * words_ && "a lookup of no items, or past the table");
+  return AndIsNotZero(
+      set.size(), [&](std::size_t k) { return bits_.data() + std::size_t{set[k]} * words_; },
+      bound);
+}
+
+template class TableBitSets<std::uint16_t>;
+template class TableBitSets<std::uint32_t>;
+
+}  // namespace itemsort
