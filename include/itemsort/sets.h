@@ -42,6 +42,12 @@ struct ItemSets {
 /// Any other count is capped at a small multiple of those CPUs.
 unsigned DefaultThreads() noexcept;
 
+/// Throws std::invalid_argument, naming the first bad position, unless the
+/// offsets of `sets` are well formed: at least one, the first at 0 or more,
+/// none below the one before it, the last at most items.size(). Every call
+/// below checks this first.
+void CheckOffsets(SetsView sets);
+
 /// The positions of `sets` in the tool's order: larger sets first, sets of one
 /// size in descending lexicographic order of their ascending items. Repeated
 /// items count, so {5, 5} is a set of two items. The order is stable:

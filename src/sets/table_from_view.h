@@ -7,11 +7,6 @@
 
 namespace itemsort {
 
-/// Throws std::invalid_argument, naming the first bad position, unless the
-/// offsets of `sets` are well formed: at least one, the first at 0 or more,
-/// none below the one before it, the last at most items.size().
-void CheckOffsets(SetsView sets);
-
 /// The sets of `sets` as an item table in input order, each set's items
 /// sorted ascending: set i's extent begins at offsets[i] - offsets[0], so the
 /// extents of non-empty sets are unique and ascending. Up to `threads` threads
