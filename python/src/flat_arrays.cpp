@@ -36,6 +36,7 @@ py::array_t<T> ReadArray(py::handle given, const char* name) {
     Raise(PyExc_ValueError,
           std::string(name) + " must be 1-D, not " + std::to_string(a.ndim()) + "-D");
   }
+  if (a.size() == 0) return py::array_t<T>(0);  // [] comes as float64, and holds no values
   const char kind = a.dtype().kind();
   if (kind != 'i' && kind != 'u' && kind != 'b') {
     Raise(PyExc_TypeError,
