@@ -45,6 +45,7 @@ set(root "${WORK_DIR}/root")
 run(ignored "${DPKG_DEB}" -x "${deb}" "${root}")
 expect_files("${root}/usr")
 expect_tool_works("${root}/usr")
+expect_python_works("${root}/usr")
 
 set(unpacked "${WORK_DIR}/tarball")
 file(MAKE_DIRECTORY "${unpacked}")
