@@ -119,7 +119,23 @@ ItemSets ReadNestedSets(py::handle sets) {
   return out;
 }
 
+// Holds the cyclic garbage collector off while many lists are made: lists of ints make no
+// cycles, and each collection pass would walk every list made so far.
+class NoCollections {
+ public:
+  NoCollections() : was_on_(PyGC_Disable()) {}
+  ~NoCollections() {
+    if (was_on_) PyGC_Enable();
+  }
+  NoCollections(const NoCollections&) = delete;
+  NoCollections& operator=(const NoCollections&) = delete;
+
+ private:
+  int was_on_;
+};
+
 py::list NestedList(const ItemSets& flat) {
+  const NoCollections hold;
   py::list sets(flat.size());
   for (std::size_t i = 0; i < flat.size(); ++i) {
     const auto set = flat[i];
