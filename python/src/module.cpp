@@ -151,15 +151,13 @@ void Define(py::module_& m) {
        "maximal_indices_flat(items, offsets, *, threads=None) -> ndarray\n\n"
        "maximal_indices() on the flat form: the positions as an int64 array.");
   m.def("to_flat", ToFlat, "sets"_a,
-        Doc("to_flat(sets) -> tuple[ndarray, ndarray]\n\n"
-            "The sets in the flat form (items int32, offsets int64), items as given.",
-            kSetsDoc)
-            .c_str());
+        "to_flat(sets) -> tuple[ndarray, ndarray]\n\n"
+        "The sets (any iterable of iterables of ints) in the flat form, (items\n"
+        "int32, offsets int64), items as given. Raises as sort() does.");
   m.def("from_flat", FromFlat, "items"_a, "offsets"_a,
-        Doc("from_flat(items, offsets) -> list[list[int]]\n\n"
-            "The sets of the flat form as a list of lists, items as given.",
-            kFlatDoc)
-            .c_str());
+        "from_flat(items, offsets) -> list[list[int]]\n\n"
+        "The sets of the flat form as a list of lists, items as given. Raises as\n"
+        "sort_flat() does.");
 }
 
 }  // namespace
