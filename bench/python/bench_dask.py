@@ -40,8 +40,9 @@ def main():
     ap.add_argument("files", nargs="+")
     args = ap.parse_args()
     cpus = len(os.sched_getaffinity(0))
-    print(f"| input | workers | tool -c | dask.maximal | maximal(bag.compute()) |  (nproc {cpus})")
-    print("|---|---|---|---|---|")
+    print(f"| input | workers | tool -c | dask.maximal | maximal(bag.compute()) | "
+          f"bag.count() |  (nproc {cpus})")
+    print("|---|---|---|---|---|---|")
     for path in args.files:
         with open(path, "rb") as f:
             expected = subprocess.run([args.tool, "-c"], stdin=f, capture_output=True,
@@ -66,6 +67,7 @@ def main():
                     "tool": tool,
                     "dask": lambda: reduced.compute(),
                     "plain": lambda: itemsort.maximal(bag.compute()),
+                    "bag": lambda: bag.count().compute(),  # reading and parsing alone
                 }
                 times = {k: [] for k in calls}
                 for _ in range(args.rounds):
@@ -74,7 +76,8 @@ def main():
                 med = {k: statistics.median(v) for k, v in times.items()}
                 name = path.rsplit("/", 1)[-1]
                 print(f"| {name} ({bag.npartitions} partitions) | {workers} | 1 | "
-                      f"{med['dask'] / med['tool']:.1f} | {med['plain'] / med['tool']:.1f} |",
+                      f"{med['dask'] / med['tool']:.1f} | {med['plain'] / med['tool']:.1f} | "
+                      f"{med['bag'] / med['tool']:.1f} |",
                       flush=True)
 
 
