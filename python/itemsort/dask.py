@@ -44,15 +44,30 @@ def _merge(parts, threads):
     return _itemsort.maximal_flat(items, np.concatenate(offsets), threads=threads)
 
 
-def _as_lists(flat):
-    return _itemsort.from_flat(*flat)
+def _finalize_lists(results):
+    return _itemsort.from_flat(*results[0])
+
+
+if _bag is not None:
+
+    class MaximalSets(_bag.Item):
+        """The maximal sets, kept in the flat form until they reach the caller: two arrays
+        travel from the worker, where a list of lists would be serialised list by list."""
+
+        def __dask_postcompute__(self):
+            return _finalize_lists, ()
+
+        def _rebuild(self, dsk, *, rename=None):
+            item = super()._rebuild(dsk, rename=rename)
+            return MaximalSets(item.dask, item.key)
 
 
 def maximal(bag, *, split_every=None, threads=None):
     """maximal(bag, *, split_every=None, threads=None) -> dask.bag.Item
 
     The maximal sets of ``bag``, a dask.bag.Bag of item sets, as a lazy
-    Item: ``maximal(bag).compute()`` equals
+    Item (which brings them to the caller as two arrays, turned into lists
+    there): ``maximal(bag).compute()`` equals
     ``itemsort.maximal(bag.compute())``. Partitions are filtered where they
     lie; ``split_every`` partial results are merged at a time (dask's
     default when None); ``threads`` caps each call's threads.
@@ -69,7 +84,7 @@ def maximal(bag, *, split_every=None, threads=None):
         split_every=split_every,
         name="itemsort-maximal",
     )
-    return reduced.apply(_as_lists)
+    return MaximalSets(reduced.dask, reduced.key)
 
 
 __all__ = ["maximal"]

@@ -29,8 +29,10 @@ def test_random_bags_equal_maximal_of_the_whole(client):
     sets += [[], [], [5, 5]]
     for partitions, split_every in [(1, None), (7, 2), (40, 3)]:
         bag = db.from_sequence(sets, npartitions=partitions)
-        assert itemsort.dask.maximal(bag, split_every=split_every).compute() == \
-            itemsort.maximal(sets)
+        reduced = itemsort.dask.maximal(bag, split_every=split_every)
+        assert isinstance(reduced, db.Item)
+        assert reduced.compute() == itemsort.maximal(sets)
+    assert reduced.persist().compute() == itemsort.maximal(sets)
 
 
 def test_empty_bags_and_partitions(client):
