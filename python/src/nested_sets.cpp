@@ -87,9 +87,11 @@ bool AppendNumpySet(PyObject* s, std::size_t set, ItemSets& out) {
 void AppendSet(PyObject* s, std::size_t set, ItemSets& out) {
   if (AppendNumpySet(s, set, out)) return;
   if (PyList_Check(s) || PyTuple_Check(s)) {
-    PyObject** items = PySequence_Fast_ITEMS(s);
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(s);
-    for (Py_ssize_t k = 0; k < n; ++k) out.items.push_back(ReadItem(items[k], set));
+    // The size is read again and each item held: an item's __index__ may change the list.
+    for (Py_ssize_t k = 0; k < PySequence_Fast_GET_SIZE(s); ++k) {
+      const auto x = py::reinterpret_borrow<py::object>(PySequence_Fast_GET_ITEM(s, k));
+      out.items.push_back(ReadItem(x.ptr(), set));
+    }
     return;
   }
   const py::object it = py::reinterpret_steal<py::object>(PyObject_GetIter(s));
