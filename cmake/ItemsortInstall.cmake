@@ -1,5 +1,6 @@
-# Install rules: the tool and its man page, and the bit-set library as a CMake package
-# (find_package(itemsort) gives itemsort::bitmap) and as a pkg-config module.
+# Install rules: the tool and its man page, and the bit-set library and the item-set library
+# as a CMake package (find_package(itemsort) gives itemsort::bitmap and itemsort::sets) and as
+# a pkg-config module. The Python package's rules are in python/CMakeLists.txt.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS itemsort RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -14,6 +15,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/itemsort/Bitmap.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/itemsort)
 install(FILES ${PROJECT_SOURCE_DIR}/include/itemsort/compat/Bitmap.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/itemsort/compat)
+# The order and the filter of the tool on a caller's sets: <itemsort/sets.h>, libitemsort-sets.
+install(TARGETS itemsort_sets EXPORT itemsortTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/itemsort/sets.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/itemsort)
 
 set(_itemsort_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/itemsort)
 install(EXPORT itemsortTargets NAMESPACE itemsort:: DESTINATION ${_itemsort_cmake_dir})

@@ -12,8 +12,9 @@ mined frequent item sets), one set per line, sorts the items of every set,
 orders the collection and prints it; with -c it keeps only the maximal sets.
 The package also holds Bitmap, a fixed-length bit set with set algebra and
 similarity measures, as a static C++ library (<itemsort/Bitmap.h>,
-libitemsort-bitmap.a) with a CMake package (find_package(itemsort)) and a
-pkg-config file.")
+libitemsort-bitmap.a), and the order and maximal-set filter on item sets in
+memory (<itemsort/sets.h>, libitemsort-sets.a), with a CMake package
+(find_package(itemsort)) and a pkg-config file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB TGZ)
 # The .deb installs under /usr (CPack's default for it); the tarball holds the tree without a
@@ -39,4 +40,18 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++ (>= 4:12) | clang (>= 1:14), cmake (>= 3.25), pkg-config")
+# The Python package rides in the same .deb, in Debian's module directory; Python itself and
+# numpy are recommended only, so that the tool installs without them.
+if(TARGET itemsort_python)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+The Python package itemsort (sort, maximal, their index and flat-array forms, and
+itemsort.dask.maximal for a dask bag) is in /usr/${ITEMSORT_PYTHON_INSTALL_DIR}, built for
+Python ${ITEMSORT_PYTHON_VERSION}.")
+  # The module is built for one Python's ABI.
+  string(REGEX REPLACE "^[0-9]+\\.([0-9]+)$" "\\1" _itemsort_minor "${ITEMSORT_PYTHON_VERSION}")
+  math(EXPR _itemsort_next "${_itemsort_minor} + 1")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "python3 (>= ${ITEMSORT_PYTHON_VERSION}), python3 (<< 3.${_itemsort_next}), python3-numpy")
+  string(APPEND CPACK_DEBIAN_PACKAGE_SUGGESTS ", python3-dask, python3-distributed")
+endif()
 include(CPack)

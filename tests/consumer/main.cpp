@@ -1,4 +1,4 @@
-// Uses Bitmap as a user would; exits 0 only if every result is right.
+// Uses Bitmap and the item-set library as a user would; exits 0 only if every result is right.
 #include <itemsort/Bitmap.h>
 
 #include <cmath>
@@ -20,6 +20,7 @@ void Expect(bool ok, const char* what) {
 }  // namespace
 
 bool OldIncludeWorks();  // old_include.cpp
+bool SetsWork();         // sets_use.cpp
 
 int main() {
   using itemsort::Bitmap;
@@ -47,6 +48,7 @@ int main() {
          "rendering");
 
   Expect(OldIncludeWorks(), "the bare include");
+  Expect(SetsWork(), "the item-set library");
 
   if (failures == 0) std::cout << "consumer: ok\n";
   return failures == 0 ? 0 : 1;

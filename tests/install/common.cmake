@@ -54,6 +54,19 @@ function(expect_tool_works root)
   endif()
 endfunction()
 
+# Imports the Python package installed under ROOT with the interpreter it was built for, and
+# runs it once; nothing when the module is not built (PYTHON empty).
+function(expect_python_works root)
+  if(NOT PYTHON)
+    return()
+  endif()
+  run(out "${CMAKE_COMMAND}" -E env "PYTHONPATH=${root}/${PY_DIR}" PYTHONDONTWRITEBYTECODE=1
+      "${PYTHON}" -c "import itemsort, itemsort.dask\nprint(itemsort.maximal([[5, 3, 9], [9, 3]]), itemsort.__file__)")
+  if(NOT out MATCHES "^\\[\\[3, 5, 9\\]\\] ${root}/${PY_DIR}/itemsort/__init__.py")
+    message(FATAL_ERROR "the installed Python package under ${root} printed [${out}]")
+  endif()
+endfunction()
+
 # Builds and runs the consumer project with ARGN as its extra configure arguments; with
 # TARGETS the build is limited to the consumer's own programs.
 function(consume_with_cmake name)
@@ -91,7 +104,7 @@ function(consume_installed_with_pkg_config prefix)
   separate_arguments(libs UNIX_COMMAND "${libs}")
   separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
   run(ignored "${CXX}" -std=c++20 ${extra} ${cflags} "${CONSUMER_DIR}/main.cpp"
-      "${CONSUMER_DIR}/old_include.cpp" -o "${WORK_DIR}/consumer-pc" ${libs})
+      "${CONSUMER_DIR}/old_include.cpp" "${CONSUMER_DIR}/sets_use.cpp" -o "${WORK_DIR}/consumer-pc" ${libs})
   run(out "${WORK_DIR}/consumer-pc")
   message(STATUS "pkg-config: ${out}")
 endfunction()

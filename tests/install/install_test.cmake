@@ -23,6 +23,7 @@ endif()
 
 expect_files("${prefix}")
 expect_tool_works("${prefix}")
+expect_python_works("${prefix}")
 
 # The version rule find_package applies: the same major and minor version, neither an
 # older nor a newer one (before 1.0 a minor release may change the interface).

@@ -99,6 +99,7 @@ if(NOT changelog MATCHES "^itemsort \\(${VERSION}\\) unstable; urgency=medium\n\
                       "${changelog}")
 endif()
 expect_gzip_n9("${root}/usr/${doc}/changelog.gz" "${changelog}")
+expect_python_works("${root}/usr")
 
 set(EXPECTED_FILES ${tarball_files})
 set(unpacked "${WORK_DIR}/tarball")
