@@ -221,12 +221,14 @@ void LineReader::ParseBlock(ItemTable& table) {
 }
 
 void LineReader::ReadInto(ItemTable& table, std::size_t limit) {
-  while (!finished_ && TableBytes(table) < limit) {
+  // A block at least, so that every call makes progress.
+  do {
+    if (finished_) return;
     FillBlock();
     ParseBlock(table);
     // At the end every line has a newline, so nothing is left over.
     finished_ = at_end_;
-  }
+  } while (TableBytes(table) < limit);
 }
 
 ByteSource TextSource(std::string_view text, std::size_t chunk) {

@@ -37,8 +37,8 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  /// Appends the sets of whole blocks to `table` until the input ends or the
-  /// table holds at least `limit` bytes (TableBytes). Throws what the source
+  /// Appends the sets of whole blocks to `table`, one block at least, until
+  /// the input ends or the table holds at least `limit` bytes (TableBytes). Throws what the source
   /// throws, and std::bad_alloc when memory runs out.
   void ReadInto(ItemTable& table, std::size_t limit = static_cast<std::size_t>(-1));
 

@@ -18,7 +18,7 @@ namespace itemsort {
 namespace {
 
 // Orders (and under -c filters) one table and writes it as a run.
-Run WriteRun(ItemTable& table, const StageOptions& stages, RunWriter& writer) {
+StoredRun WriteRun(ItemTable& table, const StageOptions& stages, RunWriter& writer) {
   const auto range = ItemRange(table);
   OrderSets(table, range, stages.threads, stages.grains);
   KeepFlags keep;
@@ -64,11 +64,7 @@ void PrintMerged(const RunSet& set, const StageOptions& stages, const SpillPlan&
   SetMerger merger(*set.file, set.runs, plan.buffer_bytes);
   ItemTable chunk;
   for (bool more = merger.Next(); more; more = merger.Next()) {
-    const ItemSpan s = merger.current();
-    const std::size_t begin = chunk.items.size();
-    chunk.items.resize_for_overwrite(begin + s.size());
-    std::copy(s.begin(), s.end(), chunk.items.data() + begin);
-    chunk.AddSet(begin);
+    AppendSet(chunk, merger.current());
     if (TableBytes(chunk) >= plan.chunk_bytes) {
       PrintChunk(chunk, kept.get(), stages, out);
       chunk = ItemTable();

@@ -8,15 +8,24 @@
 
 namespace itemsort {
 
+void AppendSet(ItemTable& to, ItemSpan set) {
+  const std::size_t begin = to.items.size();
+  for (const Item x : set) to.items.push_back(x);  // grows by half again, not by each set
+  to.AddSet(begin);
+}
+
 void AppendSets(ItemTable& to, const ItemTable& from, const KeepFlags& keep) {
   assert((keep.empty() || keep.size() == from.size()) && "one flag per set");
+  std::size_t items = to.items.size(), sets = to.sets.size();
   for (std::size_t i = 0; i < from.size(); ++i) {
     if (!keep.empty() && !keep[i]) continue;
-    const ItemSpan set = from[i];
-    const std::size_t begin = to.items.size();
-    to.items.resize_for_overwrite(begin + set.size());
-    if (!set.empty()) std::copy(set.begin(), set.end(), to.items.data() + begin);
-    to.AddSet(begin);
+    items += from[i].size();
+    ++sets;
+  }
+  to.items.reserve(items);
+  to.sets.reserve(sets);
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (keep.empty() || keep[i]) AppendSet(to, from[i]);
   }
 }
 
@@ -56,16 +65,10 @@ void KeptSets::Hold(const ItemTable& chunk, const KeepFlags& keep) {
 
 KeepFlags KeptSets::Filter(const ItemTable& chunk) {
   KeepFlags keep(chunk.size(), 1);
-  for (const Run& run : runs_) {
+  for (const StoredRun& run : runs_) {
     ItemTable containers;
     RunCursor cursor(*file_, run, buffer_bytes_);
-    while (cursor.Next()) {
-      const ItemSpan set = cursor.current();
-      const std::size_t begin = containers.items.size();
-      containers.items.resize_for_overwrite(begin + set.size());
-      std::copy(set.begin(), set.end(), containers.items.data() + begin);
-      containers.AddSet(begin);
-    }
+    while (cursor.Next()) AppendSet(containers, cursor.current());
     CheckAgainst(std::move(containers), chunk, keep);
   }
   ItemTable held;

@@ -13,6 +13,9 @@
 
 namespace itemsort {
 
+/// Appends `set` to the end of `to`.
+void AppendSet(ItemTable& to, ItemSpan set);
+
 /// Appends the sets of `from` whose flag in `keep` is set (all when `keep`
 /// is empty) to the end of `to`, in order.
 void AppendSets(ItemTable& to, const ItemTable& from, const KeepFlags& keep);
@@ -46,7 +49,7 @@ class KeptSets {
   std::size_t buffer_bytes_;
   ItemTable held_;
   std::unique_ptr<TempFile> file_;
-  std::vector<Run> runs_;
+  std::vector<StoredRun> runs_;
 };
 
 }  // namespace itemsort

@@ -6,9 +6,10 @@
 
 namespace itemsort {
 
-SetMerger::SetMerger(const TempFile& file, const std::vector<Run>& runs, std::size_t buffer_bytes) {
+SetMerger::SetMerger(const TempFile& file, const std::vector<StoredRun>& runs,
+                     std::size_t buffer_bytes) {
   cursors_.reserve(runs.size());
-  for (const Run& run : runs) cursors_.emplace_back(file, run, buffer_bytes);
+  for (const StoredRun& run : runs) cursors_.emplace_back(file, run, buffer_bytes);
 }
 
 bool SetMerger::GoesAfter(std::size_t a, std::size_t b) const noexcept {
@@ -43,8 +44,8 @@ RunSet MergePass(const RunSet& set, std::size_t fan_in, std::size_t buffer_bytes
   RunWriter writer(*out.file, buffer_bytes);
   for (std::size_t first = 0; first < set.runs.size(); first += fan_in) {
     const std::size_t end = std::min(set.runs.size(), first + fan_in);
-    const std::vector<Run> group(set.runs.begin() + static_cast<std::ptrdiff_t>(first),
-                                 set.runs.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::vector<StoredRun> group(set.runs.begin() + static_cast<std::ptrdiff_t>(first),
+                                       set.runs.begin() + static_cast<std::ptrdiff_t>(end));
     SetMerger merger(*set.file, group, buffer_bytes);
     while (merger.Next()) writer.Add(merger.current());
     out.runs.push_back(writer.EndRun());

@@ -16,7 +16,7 @@ namespace itemsort {
 class SetMerger {
  public:
   /// REQUIRES: every run is in the tool's order; `file` outlives the merger.
-  SetMerger(const TempFile& file, const std::vector<Run>& runs, std::size_t buffer_bytes);
+  SetMerger(const TempFile& file, const std::vector<StoredRun>& runs, std::size_t buffer_bytes);
 
   /// Moves to the next set of the merged stream; false once all runs are over.
   bool Next();
@@ -34,7 +34,7 @@ class SetMerger {
 /// Runs of a file and the file they lie in.
 struct RunSet {
   std::unique_ptr<TempFile> file;
-  std::vector<Run> runs;
+  std::vector<StoredRun> runs;
 };
 
 /// Merges groups of `fan_in` runs into longer runs of a new file, pass after

@@ -53,14 +53,14 @@ void RunWriter::AddTable(const ItemTable& table, const std::vector<std::uint8_t>
   }
 }
 
-Run RunWriter::EndRun() {
+StoredRun RunWriter::EndRun() {
   Flush();
-  const Run done = run_;
-  run_ = Run{file_.size(), 0, 0};
+  const StoredRun done = run_;
+  run_ = StoredRun{file_.size(), 0, 0};
   return done;
 }
 
-RunCursor::RunCursor(const TempFile& file, const Run& run, std::size_t buffer_bytes)
+RunCursor::RunCursor(const TempFile& file, const StoredRun& run, std::size_t buffer_bytes)
     : file_(&file),
       next_offset_(run.offset),
       end_offset_(run.offset + run.bytes),

@@ -12,7 +12,7 @@
 namespace itemsort {
 
 /// Where one run lies in its file.
-struct Run {
+struct StoredRun {
   std::uint64_t offset = 0;
   std::uint64_t bytes = 0;
   std::uint64_t sets = 0;
@@ -32,7 +32,7 @@ class RunWriter {
   /// (all when `keep` is empty).
   void AddTable(const ItemTable& table, const std::vector<std::uint8_t>& keep);
   /// Ends the current run and returns where it lies; the next Add starts another.
-  Run EndRun();
+  StoredRun EndRun();
 
  private:
   void Flush();
@@ -41,14 +41,14 @@ class RunWriter {
   TempFile& file_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
-  Run run_;
+  StoredRun run_;
 };
 
 /// Reads one run back, a set at a time, through a buffer of its own.
 class RunCursor {
  public:
   /// REQUIRES: buffer_bytes >= 1; `file` outlives the cursor.
-  RunCursor(const TempFile& file, const Run& run, std::size_t buffer_bytes);
+  RunCursor(const TempFile& file, const StoredRun& run, std::size_t buffer_bytes);
 
   /// Decodes the next set into current(); false once the run is over.
   bool Next();
