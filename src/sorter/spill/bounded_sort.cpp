@@ -1,6 +1,10 @@
 // Reading into sorted runs, merging them down, and printing the merged stream in chunks.
 #include "spill/bounded_sort.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <memory>
@@ -82,10 +86,12 @@ SpillPlan PlanForBudget(std::uint64_t budget, bool filtering) {
     return static_cast<std::size_t>(std::max<std::uint64_t>(budget / part, 1));
   };
   // The in-memory stages peak at about twice the table (order's codes, the
-  // printed text) and the filter at about two and a half times.
+  // printed text) and the filter at about two and a half times. Under -c
+  // the last stage holds the kept sets, a chunk, and a table of both (or of
+  // a run of kept sets and the chunk) with the filter's own memory on it.
   plan.run_bytes = share(filtering ? 4 : 3);
-  plan.chunk_bytes = share(filtering ? 8 : 4);
-  plan.held_bytes = share(8);
+  plan.chunk_bytes = share(filtering ? 7 : 4);
+  plan.held_bytes = share(7);
   plan.buffer_bytes =
       std::clamp<std::size_t>(share(256), std::size_t{64} << 10, std::size_t{1} << 20);
   plan.directory = TempDirectory();
@@ -95,6 +101,13 @@ SpillPlan PlanForBudget(std::uint64_t budget, bool filtering) {
 void SortInRuns(LineReader& reader, ItemTable first, const StageOptions& stages,
                 const SpillPlan& plan, ProgressLine& progress, ByteSink& out) {
   assert(plan.fan_in >= 2 && "a merge takes two runs at least");
+#if defined(__GLIBC__)
+  // glibc raises its mmap threshold to the largest block freed, so the
+  // tables freed run after run would stay in the threads' heaps and the
+  // resident size would grow to twice the budget; a fixed threshold hands
+  // large blocks back.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   RunSet set = WriteSortedRuns(reader, std::move(first), stages, plan, progress);
   const std::uint64_t bytes_read = reader.BytesRead(), runs = set.runs.size();
   set = MergeDown(std::move(set), plan.fan_in, plan.buffer_bytes, [&](std::size_t merged) {
