@@ -2,6 +2,7 @@
 // where every failure becomes a message and an exit status.
 #include "run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,20 @@ void ReadSortPrint(ByteSource source, const StageOptions& stages, const SpillPla
   OrderFilterPrint(table, stages.filter, stages.threads, stages.grains, out);
 }
 
+// The reader's block: smaller for a small budget, so that the block and the
+// slices' items stay a small part of it, and for a small file, so that the
+// threads' buffers do not outgrow what the file needs. A pipe's size is
+// unknown: it takes the block of the threads.
+std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
+  constexpr std::size_t kLeast = std::size_t{1} << 20;
+  std::size_t block = std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 16, kLeast));
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 8, kLeast));
+  }
+  return block;
+}
+
 // The settings the environment asks for, or a message for the first that is
 // invalid.
 struct Settings {
@@ -115,10 +130,7 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
     ProgressLine progress(settings->progress);
     ByteSink out(STDOUT_FILENO);
     const SpillPlan plan = PlanForBudget(budget, filter != nullptr);
-    // A small budget takes smaller blocks, so that the block and the slices'
-    // items stay a small part of it; a budget the input fits leaves them.
-    const std::size_t block =
-        std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 16, std::size_t{1} << 20));
+    const std::size_t block = BlockFor(STDIN_FILENO, threads, plan);
     ReadSortPrint(DescriptorSource(STDIN_FILENO), StageOptions{filter, threads, Grains{}}, plan,
                   block, progress, out);
     return 0;

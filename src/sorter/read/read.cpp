@@ -221,14 +221,19 @@ void LineReader::ParseBlock(ItemTable& table) {
 }
 
 void LineReader::ReadInto(ItemTable& table, std::size_t limit) {
+  if (finished_) return;
   // A block at least, so that every call makes progress.
   do {
-    if (finished_) return;
     FillBlock();
     ParseBlock(table);
     // At the end every line has a newline, so nothing is left over.
     finished_ = at_end_;
-  } while (TableBytes(table) < limit);
+  } while (!finished_ && TableBytes(table) < limit);
+  if (finished_) {
+    // The later stages need the room of the block and the slices.
+    buffer_ = PodArray<char>();
+    slices_ = std::vector<LineSlice>();
+  }
 }
 
 ByteSource TextSource(std::string_view text, std::size_t chunk) {

@@ -42,7 +42,8 @@ class LineReader {
   /// throws, and std::bad_alloc when memory runs out.
   void ReadInto(ItemTable& table, std::size_t limit = static_cast<std::size_t>(-1));
 
-  /// True once every byte of the source has gone into a table.
+  /// True once every byte of the source has gone into a table; the reader
+  /// has given back its buffers then.
   bool Finished() const noexcept { return finished_; }
 
   /// The bytes taken from the source so far.
