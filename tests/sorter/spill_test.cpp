@@ -64,7 +64,8 @@ struct PlanCase {
 // merges go through passes of their own.
 const PlanCase kPlans[] = {{"two runs", 2, 16}, {"several runs", 6, 16}, {"many runs", 40, 3}};
 
-// `buffer_bytes` 16 makes every set cross a buffer's end somewhere.
+// `buffer_bytes` (the reads of the input too) 16 makes every set cross a
+// buffer's end somewhere, and keeps runs as small as the plan asks.
 void ExpectSameAsInMemory(const std::string& input, const std::string& label,
                           std::size_t buffer_bytes = 16, std::span<const PlanCase> plans = kPlans) {
   const std::size_t table_bytes = TableBytes(ReadItemSets(input));
@@ -78,7 +79,7 @@ void ExpectSameAsInMemory(const std::string& input, const std::string& label,
             TinyPlan(table_bytes / plan.run_divisor, plan.fan_in, table_bytes / 8, buffer_bytes);
         // The finest grains split even tiny runs; on real files they only cost time.
         const Grains grains = threads > 1 && input.size() < 100000 ? Grains::Finest() : Grains{};
-        ASSERT_EQ(SortItemSetsInRuns(input, filter, tiny, 64, threads, grains), expected);
+        ASSERT_EQ(SortItemSetsInRuns(input, filter, tiny, buffer_bytes, threads, grains), expected);
       }
     }
   }
@@ -89,6 +90,16 @@ TEST(SpillTest, RunsPrintTheInMemoryBytes) {
   for (const int lines : {1, 2, 300, 2000}) {
     ExpectSameAsInMemory(ContainmentHeavyInput(rng, lines), std::to_string(lines) + " lines");
   }
+}
+
+// Identical sets in every run meet at chunk boundaries in the merged stream;
+// under -c only the first of them is kept, the empty set included.
+TEST(SpillTest, IdenticalSetsAcrossChunks) {
+  std::string text;
+  for (int k = 0; k < 60; ++k)
+    text += std::string("2 1\n") + (k % 2 ? "3\n" : "") + (k % 3 ? "\n" : "");
+  ExpectSameAsInMemory(text, "identical sets");
+  ExpectSameAsInMemory(std::string(200, '\n'), "empty lines");
 }
 
 // Long lines over a wide range: sets and items that cross every buffer.

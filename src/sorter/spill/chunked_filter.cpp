@@ -55,25 +55,45 @@ void KeptSets::CheckAgainst(ItemTable containers, const ItemTable& chunk, KeepFl
 // The chunk's kept sets join those held; too many held go to the file.
 void KeptSets::Hold(const ItemTable& chunk, const KeepFlags& keep) {
   AppendSets(held_, chunk, keep);
+  for (std::size_t i = chunk.size(); i-- > 0;) {
+    if (keep[i]) {
+      last_kept_.assign(chunk[i].begin(), chunk[i].end());
+      any_kept_ = true;
+      break;
+    }
+  }
   if (TableBytes(held_) < held_bytes_) return;
   if (!file_) file_ = std::make_unique<TempFile>(directory_);
   RunWriter writer(*file_, buffer_bytes_);
   writer.AddTable(held_, {});
   runs_.push_back(writer.EndRun());
+  run_first_sizes_.push_back(held_[0].size());
   held_ = ItemTable();
 }
 
+// Sets of one size hold each other only when identical, and identical sets
+// are neighbours in the stream: a chunk whose smallest set has `smallest`
+// items needs as containers only the kept sets of more items (a prefix of
+// every run, and none of the runs from the first that starts at `smallest`)
+// and the last set kept, which may equal the chunk's first.
 KeepFlags KeptSets::Filter(const ItemTable& chunk) {
   KeepFlags keep(chunk.size(), 1);
-  for (const StoredRun& run : runs_) {
+  if (chunk.size() == 0) return keep;
+  const std::size_t smallest = chunk[chunk.size() - 1].size();
+  for (std::size_t r = 0; r < runs_.size() && run_first_sizes_[r] > smallest; ++r) {
     ItemTable containers;
-    RunCursor cursor(*file_, run, buffer_bytes_);
-    while (cursor.Next()) AppendSet(containers, cursor.current());
+    RunCursor cursor(*file_, runs_[r], buffer_bytes_);
+    while (cursor.Next() && cursor.current().size() > smallest) {
+      AppendSet(containers, cursor.current());
+    }
     CheckAgainst(std::move(containers), chunk, keep);
   }
-  ItemTable held;
-  AppendSets(held, held_, {});
-  CheckAgainst(std::move(held), chunk, keep);
+  ItemTable containers;
+  for (std::size_t i = 0; i < held_.size() && held_[i].size() > smallest; ++i) {
+    AppendSet(containers, held_[i]);
+  }
+  if (any_kept_ && last_kept_.size() == smallest) AppendSet(containers, last_kept_);
+  CheckAgainst(std::move(containers), chunk, keep);
   Hold(chunk, keep);
   return keep;
 }

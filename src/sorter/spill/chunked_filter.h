@@ -25,7 +25,8 @@ void AppendSets(ItemTable& to, const ItemTable& from, const KeepFlags& keep);
 /// each new chunk needs checking only against the sets kept before it and
 /// against itself: its kept sets are then final. The kept sets stay in memory
 /// up to `held_bytes`; beyond that they go to a temporary file, and every
-/// later chunk is checked against the file's runs one at a time.
+/// later chunk is checked against the file's runs one at a time, each read
+/// only as far as its sets are larger than the chunk's smallest.
 class KeptSets {
  public:
   KeptSets(ContainmentFilter filter, unsigned threads, std::size_t held_bytes,
@@ -50,6 +51,9 @@ class KeptSets {
   ItemTable held_;
   std::unique_ptr<TempFile> file_;
   std::vector<StoredRun> runs_;
+  std::vector<std::size_t> run_first_sizes_;  // the size of each run's first set
+  std::vector<Item> last_kept_;               // the last set kept so far, if any is
+  bool any_kept_ = false;
 };
 
 }  // namespace itemsort
