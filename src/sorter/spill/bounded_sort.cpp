@@ -31,7 +31,7 @@ StoredRun WriteRun(ItemTable& table, const StageOptions& stages, RunWriter& writ
     options.threads = stages.threads;
     keep = stages.filter(table, range, options);
   }
-  writer.AddTable(table, keep);
+  writer.AddTable(table, keep, stages.threads);
   return writer.EndRun();
 }
 

@@ -65,7 +65,7 @@ void KeptSets::Hold(const ItemTable& chunk, const KeepFlags& keep) {
   if (TableBytes(held_) < held_bytes_) return;
   if (!file_) file_ = std::make_unique<TempFile>(directory_);
   RunWriter writer(*file_, buffer_bytes_);
-  writer.AddTable(held_, {});
+  writer.AddTable(held_, {}, threads_);
   runs_.push_back(writer.EndRun());
   run_first_sizes_.push_back(held_[0].size());
   held_ = ItemTable();

@@ -4,13 +4,35 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string>
+
+#include "core/threads.h"
 
 namespace itemsort {
 namespace {
 
 constexpr std::size_t kLongestNumber = 10;  // bytes of a 64-bit LEB128 number
 
+void PutNumber(std::uint64_t value, std::string& out) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
 }  // namespace
+
+void CodeSet(ItemSpan set, std::string& out) {
+  assert(std::is_sorted(set.begin(), set.end()) && "a run's sets are ascending");
+  PutNumber(set.size(), out);
+  std::uint32_t previous = 0;
+  for (const Item x : set) {
+    const auto bits = static_cast<std::uint32_t>(x);
+    PutNumber(bits - previous, out);  // the first item whole, then gaps
+    previous = bits;
+  }
+}
 
 RunWriter::RunWriter(TempFile& file, std::size_t buffer_bytes)
     : file_(file), buffer_(buffer_bytes) {
@@ -47,9 +69,35 @@ void RunWriter::Add(ItemSpan set) {
   ++run_.sets;
 }
 
-void RunWriter::AddTable(const ItemTable& table, const std::vector<std::uint8_t>& keep) {
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (keep.empty() || keep[i]) Add(table[i]);
+void RunWriter::AddTable(const ItemTable& table, const std::vector<std::uint8_t>& keep,
+                         unsigned threads) {
+  assert((keep.empty() || keep.size() == table.size()) && "one flag per set");
+  // Slices of a few thousand sets are coded in parallel, a batch of them at
+  // a time, so that the coded bytes in memory stay a few MB.
+  constexpr std::size_t kSetsPerSlice = 8192;
+  const std::size_t slices = (table.size() + kSetsPerSlice - 1) / kSetsPerSlice;
+  const std::size_t batch = std::size_t{4} * std::max(threads, 1u);
+  std::vector<std::string> coded(std::min(batch, slices));
+  std::vector<std::uint64_t> sets(coded.size());
+  for (std::size_t first = 0; first < slices; first += batch) {
+    const std::size_t count = std::min(batch, slices - first);
+    ParallelTasks(threads, count, [&](std::size_t k) {
+      coded[k].clear();
+      sets[k] = 0;
+      const std::size_t begin = (first + k) * kSetsPerSlice;
+      const std::size_t end = std::min(table.size(), begin + kSetsPerSlice);
+      for (std::size_t i = begin; i < end; ++i) {
+        if (!keep.empty() && !keep[i]) continue;
+        CodeSet(table[i], coded[k]);
+        ++sets[k];
+      }
+    });
+    for (std::size_t k = 0; k < count; ++k) {
+      Flush();
+      file_.Append(coded[k].data(), coded[k].size());
+      run_.bytes += coded[k].size();
+      run_.sets += sets[k];
+    }
   }
 }
 

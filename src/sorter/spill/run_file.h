@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/item_set.h"
@@ -18,6 +19,10 @@ struct StoredRun {
   std::uint64_t sets = 0;
 };
 
+/// Appends the code of `set` (as RunWriter writes it) to `out`.
+/// REQUIRES: the set's items are ascending.
+void CodeSet(ItemSpan set, std::string& out);
+
 /// Writes runs to the end of a file, through a buffer. A set is its size, its
 /// first item (as 32 unsigned bits) and the gaps between its ascending items,
 /// each an unsigned LEB128 number: small gaps take a byte each.
@@ -29,8 +34,9 @@ class RunWriter {
   /// Appends one set to the current run. REQUIRES: its items are ascending.
   void Add(ItemSpan set);
   /// Appends every set of `table` (in its order) whose flag in `keep` is set
-  /// (all when `keep` is empty).
-  void AddTable(const ItemTable& table, const std::vector<std::uint8_t>& keep);
+  /// (all when `keep` is empty), coded on up to `threads` threads.
+  void AddTable(const ItemTable& table, const std::vector<std::uint8_t>& keep,
+                unsigned threads = 1);
   /// Ends the current run and returns where it lies; the next Add starts another.
   StoredRun EndRun();
 
