@@ -2,6 +2,7 @@
 #include "spill/chunked_filter.h"
 
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 #include "read/read.h"
@@ -10,7 +11,12 @@ namespace itemsort {
 
 void AppendSet(ItemTable& to, ItemSpan set) {
   const std::size_t begin = to.items.size();
-  for (const Item x : set) to.items.push_back(x);  // grows by half again, not by each set
+  if (!set.empty()) {
+    to.items.push_back(set[0]);  // grows by half again, not by each set
+    to.items.reserve(begin + set.size());
+    to.items.resize_for_overwrite(begin + set.size());
+    std::memcpy(to.items.data() + begin + 1, set.data() + 1, (set.size() - 1) * sizeof(Item));
+  }
   to.AddSet(begin);
 }
 

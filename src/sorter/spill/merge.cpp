@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <compare>
 
 namespace itemsort {
 
@@ -14,28 +15,43 @@ SetMerger::SetMerger(const TempFile& file, const std::vector<StoredRun>& runs,
 
 bool SetMerger::GoesAfter(std::size_t a, std::size_t b) const noexcept {
   const ItemSpan x = cursors_[a].current(), y = cursors_[b].current();
-  if (Precedes(y, x)) return true;
-  return !Precedes(x, y) && b < a;
+  if (x.size() != y.size()) return x.size() < y.size();
+  // Descending lexicographic order, ties by run: one pass over the items.
+  const auto order = std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+  return order != 0 ? order < 0 : b < a;
+}
+
+// Moves the heap's top down to its place, one comparison of children and one
+// with the top a level: the top's set has changed, the rest of the heap not.
+void SetMerger::SiftDownTop() noexcept {
+  const std::size_t n = heap_.size(), top = heap_[0];
+  std::size_t at = 0;
+  for (std::size_t child; (child = 2 * at + 1) < n; at = child) {
+    if (child + 1 < n && GoesAfter(heap_[child], heap_[child + 1])) ++child;
+    if (!GoesAfter(top, heap_[child])) break;
+    heap_[at] = heap_[child];
+  }
+  heap_[at] = top;
 }
 
 bool SetMerger::Next() {
-  const auto after = [this](std::size_t a, std::size_t b) { return GoesAfter(a, b); };
   if (!started_) {
     started_ = true;
     for (std::size_t k = 0; k < cursors_.size(); ++k) {
       if (cursors_[k].Next()) heap_.push_back(k);
     }
+    const auto after = [this](std::size_t a, std::size_t b) { return GoesAfter(a, b); };
     std::make_heap(heap_.begin(), heap_.end(), after);
     return !heap_.empty();
   }
   if (heap_.empty()) return false;
-  std::pop_heap(heap_.begin(), heap_.end(), after);
-  if (cursors_[heap_.back()].Next()) {
-    std::push_heap(heap_.begin(), heap_.end(), after);
-  } else {
+  if (!cursors_[heap_[0]].Next()) {
+    heap_[0] = heap_.back();
     heap_.pop_back();
+    if (heap_.empty()) return false;
   }
-  return !heap_.empty();
+  SiftDownTop();
+  return true;
 }
 
 RunSet MergePass(const RunSet& set, std::size_t fan_in, std::size_t buffer_bytes) {

@@ -25,6 +25,7 @@ class SetMerger {
 
  private:
   bool GoesAfter(std::size_t a, std::size_t b) const noexcept;
+  void SiftDownTop() noexcept;
 
   std::vector<RunCursor> cursors_;
   std::vector<std::size_t> heap_;  // cursors holding a set, the first in order on top
