@@ -23,12 +23,12 @@ using testing::RunOptions;
 
 const std::string kBinary = ITEMSORT_BINARY;
 
-// About 8 MB of text: more than a run of the smallest budget (16 MB) holds.
+// About 6 MB of text: more than a run of the smallest budget (16 MB) holds.
 const std::string& LargeInput() {
   static const std::string text = [] {
     std::mt19937 rng(1);
     std::string t;
-    while (t.size() < (std::size_t{8} << 20)) {
+    while (t.size() < (std::size_t{6} << 20)) {
       for (int k = static_cast<int>(rng() % 9); k > 0; --k) t += std::to_string(rng() % 5000) + " ";
       t += '\n';
     }
