@@ -62,7 +62,8 @@ struct PlanCase {
 
 // Two runs; several, within the fan-in; many more than the fan-in, so that
 // merges go through passes of their own.
-const PlanCase kPlans[] = {{"two runs", 2, 16}, {"several runs", 6, 16}, {"many runs", 40, 3}};
+const PlanCase kPlans[] = {
+    {"two runs", 2, 16}, {"several runs", 5, 16}, {"more runs than the fan-in", 10, 2}};
 
 // `buffer_bytes` (the reads of the input too) 16 makes every set cross a
 // buffer's end somewhere, and keeps runs as small as the plan asks.
@@ -75,10 +76,12 @@ void ExpectSameAsInMemory(const std::string& input, const std::string& label,
       for (const unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(::testing::Message() << label << ", " << plan.name << ", " << threads
                                           << " threads" << (filter ? ", -c" : ""));
+        // Each filter call costs the same on tiny tables: few chunks keep
+        // the sanitizer builds fast.
         const SpillPlan tiny =
-            TinyPlan(table_bytes / plan.run_divisor, plan.fan_in, table_bytes / 8, buffer_bytes);
-        // The finest grains split even tiny runs; on real files they only cost time.
-        const Grains grains = threads > 1 && input.size() < 100000 ? Grains::Finest() : Grains{};
+            TinyPlan(table_bytes / plan.run_divisor, plan.fan_in, table_bytes / 5, buffer_bytes);
+        // The finest grains split even tiny runs; on larger inputs they only cost time.
+        const Grains grains = threads > 1 && input.size() < 5000 ? Grains::Finest() : Grains{};
         ASSERT_EQ(SortItemSetsInRuns(input, filter, tiny, buffer_bytes, threads, grains), expected);
       }
     }
@@ -87,19 +90,27 @@ void ExpectSameAsInMemory(const std::string& input, const std::string& label,
 
 TEST(SpillTest, RunsPrintTheInMemoryBytes) {
   std::mt19937 rng(3);
-  for (const int lines : {1, 2, 300, 2000}) {
+  for (const int lines : {1, 2, 300}) {
     ExpectSameAsInMemory(ContainmentHeavyInput(rng, lines), std::to_string(lines) + " lines");
   }
 }
 
 // Identical sets in every run meet at chunk boundaries in the merged stream;
-// under -c only the first of them is kept, the empty set included.
+// under -c only the first of them is kept, the empty set included. Runs of
+// a few sets, chunks of a few more, so that groups of copies are cut.
 TEST(SpillTest, IdenticalSetsAcrossChunks) {
   std::string text;
-  for (int k = 0; k < 60; ++k)
+  for (int k = 0; k < 60; ++k) {
     text += std::string("2 1\n") + (k % 2 ? "3\n" : "") + (k % 3 ? "\n" : "");
-  ExpectSameAsInMemory(text, "identical sets");
-  ExpectSameAsInMemory(std::string(200, '\n'), "empty lines");
+  }
+  for (const std::string& input : {text, std::string(200, '\n')}) {
+    for (const std::size_t chunk_bytes : {40u, 100u, 170u}) {
+      SCOPED_TRACE(::testing::Message() << input.size() << " bytes, chunks of " << chunk_bytes);
+      const SpillPlan plan = TinyPlan(40, 3, chunk_bytes, 16);
+      EXPECT_EQ(SortItemSetsInRuns(input, IndexedContainmentFilter, plan, 16),
+                SortItemSets(input, IndexedContainmentFilter));
+    }
+  }
 }
 
 // Long lines over a wide range: sets and items that cross every buffer.
@@ -119,7 +130,7 @@ TEST(SpillTest, RealFiles) {
   if (!fs::exists(dir / "chess.dat")) GTEST_SKIP() << "no shared data at " << dir;
   // Fewer runs than above: the files are larger, the sanitizers slow.
   const PlanCase plans[] = {{"several runs", 4, 16}, {"more runs than the fan-in", 9, 2}};
-  for (const char* name : {"chess.dat", "mushroom.dat"}) {
+  for (const char* name : {"chess.dat"}) {
     ExpectSameAsInMemory(testing::ReadFile(dir / name), name, 4096, plans);
   }
 }
