@@ -84,6 +84,7 @@ TEST(CliMemoryTest, SpilledRunPrintsTheSameBytes) {
 }
 
 TEST(CliMemoryTest, DirectoryThatTakesNoFile) {
+  if (testing::RunsWrapped()) GTEST_SKIP() << "a wrapper needs TMPDIR for itself";
   RunOptions options;
   options.env = {{"ITEMSORT_MEMORY", "1"}, {"TMPDIR", "/nonexistent/dir"}};
   const auto r = RunBinary(kBinary, {}, LargeInput(), options);
