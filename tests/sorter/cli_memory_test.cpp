@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -72,12 +73,21 @@ TEST(CliMemoryTest, SpilledRunPrintsTheSameBytes) {
   for (const char* args : {"", "-c"}) {
     const std::vector<std::string> argv =
         *args ? std::vector<std::string>{args} : std::vector<std::string>{};
-    const auto whole = RunBinary(kBinary, argv, LargeInput());
+    // The progress line stays off in memory, and is ended when a spilled run ends.
+    RunOptions in_memory;
+    in_memory.env = {{"ITEMSORT_PROGRESS", "1"}};
+    const auto whole = RunBinary(kBinary, argv, LargeInput(), in_memory);
+    EXPECT_EQ(whole.err, "");
     RunOptions options;
-    options.env = {
-        {"ITEMSORT_MEMORY", "1"}, {"TMPDIR", dir.path.string()}, {"ITEMSORT_THREADS", "2"}};
+    options.env = {{"ITEMSORT_MEMORY", "1"},
+                   {"TMPDIR", dir.path.string()},
+                   {"ITEMSORT_THREADS", "2"},
+                   {"ITEMSORT_PROGRESS", "1"}};
     const auto spilled = RunBinary(kBinary, argv, LargeInput(), options);
     EXPECT_EQ(spilled.status, 0) << spilled.err;
+    EXPECT_EQ(spilled.err.rfind("\ritemsort: reading, ", 0), 0u) << spilled.err;
+    EXPECT_EQ(spilled.err.back(), '\n');
+    EXPECT_EQ(std::count(spilled.err.begin(), spilled.err.end(), '\n'), 1);
     EXPECT_TRUE(spilled.out == whole.out) << "differs from the in-memory run " << args;
     EXPECT_TRUE(dir.Empty());
   }
