@@ -2,6 +2,7 @@
 // where every failure becomes a message and an exit status.
 #include "run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/threads.h"
 #include "order/order.h"
 #include "read/read.h"
+#include "spill/bounded_sort.h"
+#include "spill/memory_budget.h"
+#include "spill/progress.h"
+#include "spill/temp_file.h"
 #include "write/byte_sink.h"
 #include "write/write.h"
 
@@ -43,6 +51,68 @@ void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threa
   WriteSets(table, keep, range, out, threads, grains);
 }
 
+// Reads the input up to the plan's run size: an input that ends within it
+// goes through the stages in memory, a larger one through sorted runs.
+void ReadSortPrint(ByteSource source, const StageOptions& stages, const SpillPlan& plan,
+                   std::size_t block, ProgressLine& progress, ByteSink& out) {
+  LineReader reader(std::move(source), block, stages.threads, stages.grains);
+  ItemTable table;
+  reader.ReadInto(table, plan.run_bytes);
+  if (!reader.Finished()) {
+    SortInRuns(reader, std::move(table), stages, plan, progress, out);
+    return;
+  }
+  // Growth leaves up to half again of room; the later stages need none of it.
+  table.items.shrink_to_fit();
+  table.sets.shrink_to_fit();
+  OrderFilterPrint(table, stages.filter, stages.threads, stages.grains, out);
+}
+
+// The reader's block: smaller for a small budget, so that the block and the
+// slices' items stay a small part of it, and for a small file, so that the
+// threads' buffers do not outgrow what the file needs. A pipe's size is
+// unknown: it takes the block of the threads.
+std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
+  constexpr std::size_t kLeast = std::size_t{1} << 20;
+  std::size_t block = std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 4, kLeast));
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 2, kLeast));
+  }
+  return block;
+}
+
+// The settings the environment asks for, or a message for the first that is
+// invalid.
+struct Settings {
+  unsigned threads = UsableCpus();
+  std::optional<std::uint64_t> memory;
+  bool progress = false;
+};
+
+std::optional<Settings> SettingsFromEnvironment() {
+  Settings settings;
+  const auto invalid = [](const char* name, const char* value) {
+    std::fprintf(stderr, "itemsort: invalid %s value '%s'\n", name, value);
+    return std::nullopt;
+  };
+  if (const char* asked = std::getenv("ITEMSORT_THREADS")) {
+    const auto n = ParseThreadCount(asked);
+    if (!n) return invalid("ITEMSORT_THREADS", asked);
+    settings.threads = CappedThreads(*n);
+  }
+  if (const char* asked = std::getenv("ITEMSORT_MEMORY")) {
+    settings.memory = ParseMemorySize(asked, PhysicalMemory());
+    if (!settings.memory) return invalid("ITEMSORT_MEMORY", asked);
+  }
+  if (const char* asked = std::getenv("ITEMSORT_PROGRESS")) {
+    const auto on = ParseProgressSwitch(asked);
+    if (!on) return invalid("ITEMSORT_PROGRESS", asked);
+    settings.progress = *on;
+  }
+  return settings;
+}
+
 }  // namespace
 
 bool WantsContainmentFilter(int argc, const char* const* argv) noexcept {
@@ -51,22 +121,24 @@ bool WantsContainmentFilter(int argc, const char* const* argv) noexcept {
 
 int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   if (!WantsContainmentFilter(argc, argv)) filter = nullptr;
-  unsigned threads = UsableCpus();
-  if (const char* asked = std::getenv("ITEMSORT_THREADS")) {
-    const auto n = ParseThreadCount(asked);
-    if (!n) {
-      std::fprintf(stderr, "itemsort: invalid ITEMSORT_THREADS value '%s'\n", asked);
-      return kTrouble;
-    }
-    threads = CappedThreads(*n);
-  }
+  const std::optional<Settings> settings = SettingsFromEnvironment();
+  if (!settings) return kTrouble;
+  const unsigned threads = settings->threads;
+  const std::uint64_t budget =
+      settings->memory ? std::max(*settings->memory, kMemoryFloor) : DefaultMemoryBudget(threads);
   try {
-    ItemTable table = ReadItemSets(STDIN_FILENO, threads);
+    ProgressLine progress(settings->progress);
     ByteSink out(STDOUT_FILENO);
-    OrderFilterPrint(table, filter, threads, Grains{}, out);
+    const SpillPlan plan = PlanForBudget(budget, filter != nullptr);
+    const std::size_t block = BlockFor(STDIN_FILENO, threads, plan);
+    ReadSortPrint(DescriptorSource(STDIN_FILENO), StageOptions{filter, threads, Grains{}}, plan,
+                  block, progress, out);
     return 0;
   } catch (const ReadError& e) {
     return Report("read error", std::strerror(e.code().value()));
+  } catch (const TempFileError& e) {
+    const std::string where = e.directory + ": " + std::strerror(e.code().value());
+    return Report(e.kind, where.c_str());
   } catch (const WriteError& e) {
     // The reader has gone (and SIGPIPE is ignored): nobody is left to tell.
     if (e.code().value() == EPIPE) return 0;
@@ -82,6 +154,23 @@ std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::
   std::string out;
   ByteSink sink(out);
   OrderFilterPrint(table, filter, threads, grains, sink);
+  return out;
+}
+
+}  // namespace itemsort
+
+namespace itemsort {
+
+std::string SortItemSetsInRuns(std::string_view input, ContainmentFilter filter,
+                               const SpillPlan& plan, std::size_t chunk, unsigned threads,
+                               const Grains& grains) {
+  chunk = std::max<std::size_t>(chunk, 1);
+  std::string out;
+  ByteSink sink(out);
+  ProgressLine quiet(false);
+  ReadSortPrint(TextSource(input, chunk), StageOptions{filter, threads, grains}, plan,
+                std::clamp<std::size_t>(std::min(chunk, input.size()), 1, ReadBlockSize(threads)),
+                quiet, sink);
   return out;
 }
 

@@ -1,12 +1,14 @@
 // Reading in large blocks: whole lines are parsed straight out of the block and
 // only a line cut by the block's end is carried over to the next read. On
-// several threads a block is cut at newlines into pieces parsed side by side.
+// several threads a block is cut at newlines into slices parsed in parallel.
 #include "read/read.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/descriptor_io.h"
@@ -18,14 +20,15 @@ namespace itemsort {
 namespace {
 
 // One thread parses 1 MiB at a time; several take 2 MiB each per block, so
-// that the pieces' own item buffers stay small beside the table.
+// that the slices' own item buffers stay small beside the table.
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kBlockPerThread = std::size_t{2} << 20;
 constexpr std::size_t kLargestBlock = std::size_t{32} << 20;
 
-std::size_t BlockSize(unsigned threads) noexcept {
-  return threads <= 1 ? kBlockSize : std::min(kLargestBlock, kBlockPerThread * threads);
-}
+// Spare bytes behind the data: the newline that ends an unfinished last line
+// and the eight bytes that the parser may read behind a newline, kept zeroed
+// so that it never reads what no one wrote.
+constexpr std::size_t kSpare = 9;
 
 // Parses the line at `p` onto the end of `items`, sorted; returns the byte
 // behind its newline.
@@ -42,6 +45,7 @@ const char* ParseSortedLine(const char* p, PodArray<Item>& items) {
 // Parses the lines of [p, last], where `last` is a newline; the newline behind
 // each line stops the parser's scans.
 void AppendLines(const char* p, const char* last, ItemTable& table) {
+  assert(*last == '\n' && "a block's lines end at a newline");
   while (p <= last) {
     const std::size_t begin = table.items.size();
     p = ParseSortedLine(p, table.items);
@@ -49,27 +53,34 @@ void AppendLines(const char* p, const char* last, ItemTable& table) {
   }
 }
 
-// The lines of one piece of a block, parsed on their own.
-struct Piece {
-  const char* begin;
-  const char* last;           // the piece's final newline
-  std::size_t first_set = 0;  // where its sets go in the table
+}  // namespace
+
+// The lines of one slice of a block, parsed on their own.
+struct LineReader::LineSlice {
+  const char* begin = nullptr;
+  const char* last = nullptr;  // the slice's final newline
+  std::size_t first_set = 0;   // where its sets go in the table
   std::size_t lines = 0;
   PodArray<Item> items;  // kept from block to block: its room is reused
   std::vector<std::pair<std::size_t, std::uint64_t>> giants;  // (set, size)
 };
 
-// Cuts [p, last] into at most `count` pieces of about equal size that end at
+namespace {
+
+using LineSlice = LineReader::LineSlice;  // for the helpers below
+
+// Cuts [p, last] into at most `count` slices of about equal size that end at
 // newlines; returns how many there are.
-std::size_t CutIntoPieces(const char* p, const char* last, std::size_t count,
-                          std::vector<Piece>& pool) {
+std::size_t CutAtNewlines(const char* p, const char* last, std::size_t count,
+                          std::vector<LineSlice>& pool) {
+  assert(count >= 1 && *last == '\n' && "slices end at newlines");
   const std::size_t bytes = static_cast<std::size_t>(last + 1 - p);
   std::size_t n = 0;
   for (const char* begin = p; begin <= last; ++n) {
     const char* end = last;
     if (n + 1 < count) {
       // The target lies at or before `last`, a newline, so one is found.
-      const char* const target = std::max(begin, p + bytes * (n + 1) / count);
+      const char* const target = std::max(begin, p + SliceBegin(bytes, n + 1, count));
       end = static_cast<const char*>(
           std::memchr(target, '\n', static_cast<std::size_t>(last + 1 - target)));
     }
@@ -81,115 +92,169 @@ std::size_t CutIntoPieces(const char* p, const char* last, std::size_t count,
   return n;
 }
 
-// The parallel form of AppendLines: lines counted, then parsed into each
-// piece's own items with the extents written in place, then the items copied
-// into the table side by side. Giant sets, rare, are entered last, in order.
-void AppendLinesInPieces(const char* p, const char* last, ItemTable& table, unsigned threads,
-                         std::size_t pieces_wanted, std::vector<Piece>& pool) {
-  // Cut first: cutting may grow the pool and move its pieces.
-  const std::size_t cut = CutIntoPieces(p, last, pieces_wanted, pool);
-  const std::span<Piece> pieces(pool.data(), cut);
-  ParallelTasks(threads, pieces.size(), [&](std::size_t k) {
-    pieces[k].lines =
-        static_cast<std::size_t>(std::count(pieces[k].begin, pieces[k].last + 1, '\n'));
+// Parses one slice into its own items, writing each set's extent (relative to
+// those items) in place; giants are noted for later.
+void ParseSlice(LineSlice& slice, ItemTable& table) {
+  slice.items.resize_for_overwrite(0);
+  slice.giants.clear();
+  Extent* extent = table.sets.data() + slice.first_set;
+  for (const char* at = slice.begin; at <= slice.last; ++extent) {
+    const std::size_t begin = slice.items.size();
+    at = ParseSortedLine(at, slice.items);
+    const std::size_t size = slice.items.size() - begin;
+    if (table.IsGiant(size)) {
+      slice.giants.emplace_back(static_cast<std::size_t>(extent - table.sets.data()), size);
+    }
+    *extent = Extent::Of(begin, table.IsGiant(size) ? 0 : size);
+  }
+}
+
+// Gives every slice its first set in the table and makes room for them all.
+void PlaceSlices(std::span<LineSlice> slices, ItemTable& table, unsigned threads) {
+  ParallelTasks(threads, slices.size(), [&](std::size_t k) {
+    slices[k].lines =
+        static_cast<std::size_t>(std::count(slices[k].begin, slices[k].last + 1, '\n'));
   });
-  const std::size_t first_set = table.sets.size();
-  std::size_t sets = first_set;
-  for (Piece& piece : pieces) {
-    piece.first_set = sets;
-    sets += piece.lines;
+  std::size_t sets = table.sets.size();
+  for (LineSlice& slice : slices) {
+    slice.first_set = sets;
+    sets += slice.lines;
   }
   table.sets.resize_for_overwrite(sets);
-  ParallelTasks(threads, pieces.size(), [&](std::size_t k) {
-    Piece& piece = pieces[k];
-    piece.items.resize_for_overwrite(0);
-    piece.giants.clear();
-    Extent* extent = table.sets.data() + piece.first_set;
-    for (const char* at = piece.begin; at <= piece.last; ++extent) {
-      const std::size_t begin = piece.items.size();
-      at = ParseSortedLine(at, piece.items);
-      const std::size_t size = piece.items.size() - begin;
-      if (table.IsGiant(size)) {
-        piece.giants.emplace_back(static_cast<std::size_t>(extent - table.sets.data()), size);
-      }
-      *extent = Extent::Of(begin, table.IsGiant(size) ? 0 : size);
-    }
-  });
-  std::vector<std::size_t> base(pieces.size());
+}
+
+// Copies every slice's items behind the table's and moves their extents
+// along; giants, rare, are entered last, in order.
+void JoinSlices(std::span<const LineSlice> slices, ItemTable& table, unsigned threads) {
+  std::vector<std::size_t> base(slices.size());
   std::size_t items = table.items.size();
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
+  for (std::size_t k = 0; k < slices.size(); ++k) {
     base[k] = items;
-    items += pieces[k].items.size();
+    items += slices[k].items.size();
   }
   if (items >= Extent::kEndOfOffsets) throw std::bad_alloc();
   table.items.resize_for_overwrite(items);
-  ParallelTasks(threads, pieces.size(), [&](std::size_t k) {
-    const Piece& piece = pieces[k];
-    // A piece of lines without items may have no array at all.
-    if (!piece.items.empty()) {
-      std::memcpy(table.items.data() + base[k], piece.items.data(),
-                  piece.items.size() * sizeof(Item));
+  ParallelTasks(threads, slices.size(), [&](std::size_t k) {
+    const LineSlice& slice = slices[k];
+    // A slice of lines without items may have no array at all.
+    if (!slice.items.empty()) {
+      std::memcpy(table.items.data() + base[k], slice.items.data(),
+                  slice.items.size() * sizeof(Item));
     }
-    Extent* const first = table.sets.data() + piece.first_set;
-    for (Extent* e = first; e != first + piece.lines; ++e) *e = e->Moved(base[k]);
+    Extent* const first = table.sets.data() + slice.first_set;
+    for (Extent* e = first; e != first + slice.lines; ++e) *e = e->Moved(base[k]);
   });
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    for (const auto& [set, size] : pieces[k].giants) {
+  for (const LineSlice& slice : slices) {
+    for (const auto& [set, size] : slice.giants) {
       table.sets[set] = table.MakeExtent(table.sets[set].begin(), size);
     }
   }
 }
 
-// Reads through `source(buffer, capacity)`, which returns the bytes it put
-// into the buffer, 0 at the end of input. Each block is filled before it is
-// parsed. Nothing is reserved from the input's size: the arrays grow by
-// realloc, which remaps large blocks without copying, so a file takes no more
-// address space than the same bytes through a pipe.
-template <class Source>
-ItemTable ReadFrom(Source source, std::size_t capacity, unsigned threads, const Grains& grains,
-                   std::uint64_t giant_size) {
-  ItemTable table(giant_size);
-  // Spare bytes behind the data: the newline that ends an unfinished last line
-  // and the eight bytes that the parser may read behind a newline, kept
-  // zeroed so that it never reads what no one wrote.
-  constexpr std::size_t kSpare = 9;
-  PodArray<char> buffer;
-  buffer.resize_for_overwrite(capacity + kSpare);
-  std::vector<Piece> pool;
-  std::size_t filled = 0;  // bytes in buffer: the start of an unfinished line
-  for (bool more = true; more;) {
-    if (filled == capacity) {
-      // One line fills the whole buffer: grow it (by realloc, so a long line
-      // is not held twice), the line must be read whole.
-      capacity *= 2;
-      buffer.resize_for_overwrite(capacity + kSpare);
-    }
-    const std::size_t carried = filled;
-    while (filled < capacity) {
-      const std::size_t got = source(buffer.data() + filled, capacity - filled);
-      if (got == 0) {
-        more = false;
-        break;
-      }
-      filled += got;
-    }
-    std::memset(buffer.data() + filled, 0, kSpare);
-    if (!more && filled != 0 && buffer[filled - 1] != '\n') buffer[filled++] = '\n';
-    // The carried bytes hold no newline: look for the last one in the new
-    // bytes only, so a long line arriving in pieces is scanned once.
-    const char* last =
-        static_cast<const char*>(memrchr(buffer.data() + carried, '\n', filled - carried));
-    if (!last) continue;
-    const std::size_t bytes = static_cast<std::size_t>(last + 1 - buffer.data());
-    const std::size_t pieces = PiecesFor(threads, bytes, grains.read_bytes);
-    if (pieces <= 1) {
-      AppendLines(buffer.data(), last, table);
-    } else {
-      AppendLinesInPieces(buffer.data(), last, table, threads, pieces, pool);
-    }
-    filled -= bytes;
-    std::memmove(buffer.data(), buffer.data() + bytes, filled);
+// The parallel form of AppendLines: lines counted, then parsed into each
+// slice's own items with the extents written in place, then the items copied
+// into the table in parallel.
+void AppendLinesInSlices(const char* p, const char* last, ItemTable& table, unsigned threads,
+                         std::size_t slices_wanted, std::vector<LineSlice>& pool) {
+  // Cut first: cutting may grow the pool and move its slices.
+  const std::span<LineSlice> slices(pool.data(), CutAtNewlines(p, last, slices_wanted, pool));
+  PlaceSlices(slices, table, threads);
+  ParallelTasks(threads, slices.size(), [&](std::size_t k) { ParseSlice(slices[k], table); });
+  JoinSlices(slices, table, threads);
+}
+
+}  // namespace
+
+std::size_t ReadBlockSize(unsigned threads) noexcept {
+  return threads <= 1 ? kBlockSize : std::min(kLargestBlock, kBlockPerThread * threads);
+}
+
+LineReader::LineReader(ByteSource source, std::size_t block, unsigned threads, const Grains& grains)
+    : source_(std::move(source)), threads_(threads), grains_(grains), capacity_(block) {
+  assert(block >= 1 && "a block holds at least a byte");
+  buffer_.resize_for_overwrite(capacity_ + kSpare);
+}
+
+LineReader::~LineReader() = default;
+
+// Fills the block behind the carried bytes, as far as the source goes. Nothing
+// is reserved from the input's size: the arrays grow by realloc, which remaps
+// large blocks without copying, so a file takes no more address space than the
+// same bytes through a pipe.
+void LineReader::FillBlock() {
+  if (filled_ == capacity_) {
+    // One line fills the whole buffer: grow it (by realloc, so a long line
+    // is not held twice), the line must be read whole.
+    capacity_ *= 2;
+    buffer_.resize_for_overwrite(capacity_ + kSpare);
   }
+  carried_ = filled_;
+  while (filled_ < capacity_) {
+    const std::size_t got = source_(buffer_.data() + filled_, capacity_ - filled_);
+    if (got == 0) {
+      at_end_ = true;
+      break;
+    }
+    filled_ += got;
+    bytes_read_ += got;
+  }
+  std::memset(buffer_.data() + filled_, 0, kSpare);
+  if (at_end_ && filled_ != 0 && buffer_[filled_ - 1] != '\n') buffer_[filled_++] = '\n';
+}
+
+// Parses the block's whole lines and carries the rest over.
+void LineReader::ParseBlock(ItemTable& table) {
+  // The carried bytes hold no newline: look for the last one in the new
+  // bytes only, so a long line arriving in parts is scanned once.
+  const char* last =
+      static_cast<const char*>(memrchr(buffer_.data() + carried_, '\n', filled_ - carried_));
+  if (!last) return;
+  const std::size_t bytes = static_cast<std::size_t>(last + 1 - buffer_.data());
+  const std::size_t slices = PiecesFor(threads_, bytes, grains_.read_bytes);
+  if (slices <= 1) {
+    AppendLines(buffer_.data(), last, table);
+  } else {
+    AppendLinesInSlices(buffer_.data(), last, table, threads_, slices, slices_);
+  }
+  filled_ -= bytes;
+  std::memmove(buffer_.data(), buffer_.data() + bytes, filled_);
+}
+
+void LineReader::ReadInto(ItemTable& table, std::size_t limit) {
+  if (finished_) return;
+  // A block at least, so that every call makes progress.
+  do {
+    FillBlock();
+    ParseBlock(table);
+    // At the end every line has a newline, so nothing is left over.
+    finished_ = at_end_;
+  } while (!finished_ && TableBytes(table) < limit);
+  if (finished_) {
+    // The later stages need the room of the block and the slices.
+    buffer_ = PodArray<char>();
+    slices_ = std::vector<LineSlice>();
+  }
+}
+
+ByteSource TextSource(std::string_view text, std::size_t chunk) {
+  assert(chunk >= 1 && "reads of at least a byte");
+  return [text, chunk](char* to, std::size_t n) mutable {
+    n = std::min({n, chunk, text.size()});
+    std::memcpy(to, text.data(), n);
+    text.remove_prefix(n);
+    return n;
+  };
+}
+
+ByteSource DescriptorSource(int fd) {
+  return [fd](char* to, std::size_t n) { return ReadSome(fd, to, n); };
+}
+
+namespace {
+
+ItemTable ReadWhole(LineReader& reader, std::uint64_t giant_size) {
+  ItemTable table(giant_size);
+  reader.ReadInto(table);
   // Growth leaves up to half again of room; the later stages need none of it.
   table.items.shrink_to_fit();
   table.sets.shrink_to_fit();
@@ -199,22 +264,17 @@ ItemTable ReadFrom(Source source, std::size_t capacity, unsigned threads, const 
 }  // namespace
 
 ItemTable ReadItemSets(int fd, unsigned threads) {
-  return ReadFrom([fd](char* to, std::size_t n) { return ReadSome(fd, to, n); }, BlockSize(threads),
-                  threads, Grains{}, ItemTable::kGiantSize);
+  LineReader reader(DescriptorSource(fd), ReadBlockSize(threads), threads, Grains{});
+  return ReadWhole(reader, ItemTable::kGiantSize);
 }
 
 ItemTable ReadItemSets(std::string_view text, std::size_t chunk, unsigned threads,
                        const Grains& grains, std::uint64_t giant_size) {
   chunk = std::max<std::size_t>(chunk, 1);
-  return ReadFrom(
-      [&text, chunk](char* to, std::size_t n) {
-        n = std::min({n, chunk, text.size()});
-        std::memcpy(to, text.data(), n);
-        text.remove_prefix(n);
-        return n;
-      },
-      std::clamp<std::size_t>(std::min(chunk, text.size()), 1, BlockSize(threads)), threads, grains,
-      giant_size);
+  const std::size_t block =
+      std::clamp<std::size_t>(std::min(chunk, text.size()), 1, ReadBlockSize(threads));
+  LineReader reader(TextSource(text, chunk), block, threads, grains);
+  return ReadWhole(reader, giant_size);
 }
 
 }  // namespace itemsort

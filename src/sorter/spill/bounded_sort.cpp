@@ -1,0 +1,121 @@
+// Reading into sorted runs, merging them down, and printing the merged stream in chunks.
+#include "spill/bounded_sort.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "order/order.h"
+#include "spill/chunked_filter.h"
+#include "spill/merge.h"
+#include "spill/run_file.h"
+#include "spill/temp_file.h"
+#include "write/write.h"
+
+namespace itemsort {
+namespace {
+
+// Orders (and under -c filters) one table and writes it as a run.
+StoredRun WriteRun(ItemTable& table, const StageOptions& stages, RunWriter& writer) {
+  const auto range = ItemRange(table);
+  OrderSets(table, range, stages.threads, stages.grains);
+  KeepFlags keep;
+  if (stages.filter) {
+    FilterOptions options;
+    options.threads = stages.threads;
+    keep = stages.filter(table, range, options);
+  }
+  writer.AddTable(table, keep, stages.threads);
+  return writer.EndRun();
+}
+
+RunSet WriteSortedRuns(LineReader& reader, ItemTable table, const StageOptions& stages,
+                       const SpillPlan& plan, ProgressLine& progress) {
+  RunSet set{std::make_unique<TempFile>(plan.directory), {}};
+  RunWriter writer(*set.file, plan.buffer_bytes);
+  for (;;) {
+    set.runs.push_back(WriteRun(table, stages, writer));
+    progress.Note("reading", {reader.BytesRead(), set.runs.size(), 0});
+    if (reader.Finished()) return set;
+    table = ItemTable();
+    reader.ReadInto(table, plan.run_bytes);
+  }
+}
+
+// Prints one chunk of the merged stream, filtered under -c; a string in
+// between, since the printer ends the sink it is given.
+void PrintChunk(const ItemTable& chunk, KeptSets* kept, const StageOptions& stages, ByteSink& out) {
+  const KeepFlags keep = kept ? kept->Filter(chunk) : KeepFlags{};
+  std::string text;
+  ByteSink block(text);
+  WriteSets(chunk, keep, ItemRange(chunk), block, stages.threads, stages.grains);
+  out.Write(text.data(), text.size());
+}
+
+void PrintMerged(const RunSet& set, const StageOptions& stages, const SpillPlan& plan,
+                 ByteSink& out) {
+  std::unique_ptr<KeptSets> kept;
+  if (stages.filter) {
+    kept = std::make_unique<KeptSets>(stages.filter, stages.threads, plan.held_bytes,
+                                      plan.directory, plan.buffer_bytes);
+  }
+  SetMerger merger(*set.file, set.runs, plan.buffer_bytes);
+  ItemTable chunk;
+  for (bool more = merger.Next(); more; more = merger.Next()) {
+    AppendSet(chunk, merger.current());
+    if (TableBytes(chunk) >= plan.chunk_bytes) {
+      PrintChunk(chunk, kept.get(), stages, out);
+      chunk = ItemTable();
+    }
+  }
+  if (chunk.size() > 0) PrintChunk(chunk, kept.get(), stages, out);
+  out.Finish();
+}
+
+}  // namespace
+
+SpillPlan PlanForBudget(std::uint64_t budget, bool filtering) {
+  SpillPlan plan;
+  const auto share = [budget](std::uint64_t part) {
+    return static_cast<std::size_t>(std::max<std::uint64_t>(budget / part, 1));
+  };
+  // The in-memory stages peak at about twice the table (order's codes, the
+  // printed text) and the filter at about two and a half times. Under -c
+  // the last stage holds the kept sets, a chunk, and a table of both (or of
+  // a run of kept sets and the chunk) with the filter's own memory on it.
+  plan.run_bytes = share(filtering ? 4 : 3);
+  plan.chunk_bytes = share(filtering ? 7 : 4);
+  plan.held_bytes = share(7);
+  plan.buffer_bytes =
+      std::clamp<std::size_t>(share(256), std::size_t{64} << 10, std::size_t{1} << 20);
+  plan.directory = TempDirectory();
+  return plan;
+}
+
+void SortInRuns(LineReader& reader, ItemTable first, const StageOptions& stages,
+                const SpillPlan& plan, ProgressLine& progress, ByteSink& out) {
+  assert(plan.fan_in >= 2 && "a merge takes two runs at least");
+#if defined(__GLIBC__)
+  // glibc raises its mmap threshold to the largest block freed, so the
+  // tables freed run after run would stay in the threads' heaps and the
+  // resident size would grow to twice the budget; a fixed threshold hands
+  // large blocks back.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+  RunSet set = WriteSortedRuns(reader, std::move(first), stages, plan, progress);
+  const std::uint64_t bytes_read = reader.BytesRead(), runs = set.runs.size();
+  set = MergeDown(std::move(set), plan.fan_in, plan.buffer_bytes, [&](std::size_t merged) {
+    progress.Note("merging", {bytes_read, runs, merged});
+  });
+  progress.Note("printing", {bytes_read, runs, runs});
+  PrintMerged(set, stages, plan, out);
+  progress.End();
+}
+
+}  // namespace itemsort
