@@ -54,7 +54,7 @@ std::vector<std::int64_t> InputPositions(const ItemTable& ordered, SetsView sets
   const std::size_t non_empty = filled;
   const auto starts = sets.offsets.first(n);
   const std::int64_t base = sets.offsets[0];
-  const std::size_t tasks = PiecesFor(threads, non_empty, kSetsPerTask);
+  const std::size_t tasks = SlicesFor(threads, non_empty, kSetsPerTask);
   ForEachSlice(threads, non_empty, tasks, [&](std::size_t, std::size_t first, std::size_t stop) {
     for (std::size_t k = first; k < stop; ++k) {
       positions[k] = PositionAt(starts, static_cast<std::int64_t>(ordered.sets[k].begin()) + base);

@@ -46,7 +46,7 @@ ItemSets Collect(const ItemTable& table, const KeepFlags& keep, unsigned threads
     out.offsets[j + 1] = out.offsets[j] + static_cast<std::int64_t>(table[picked[j]].size());
   }
   out.items.resize(static_cast<std::size_t>(out.offsets.back()));
-  const std::size_t tasks = PiecesFor(threads, picked.size(), std::size_t{1} << 14);
+  const std::size_t tasks = SlicesFor(threads, picked.size(), std::size_t{1} << 14);
   ForEachSlice(threads, picked.size(), tasks,
                [&](std::size_t, std::size_t first, std::size_t stop) {
                  for (std::size_t j = first; j < stop; ++j) {

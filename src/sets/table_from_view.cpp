@@ -52,7 +52,7 @@ ItemTable TableFromView(SetsView sets, unsigned threads) {
     const auto end = static_cast<std::uint64_t>(sets.offsets[i + 1]) - base;
     table.sets.push_back(table.MakeExtent(begin, end - begin));
   }
-  const std::size_t tasks = PiecesFor(threads, n, kSetsPerTask);
+  const std::size_t tasks = SlicesFor(threads, n, kSetsPerTask);
   ForEachSlice(threads, n, tasks, [&](std::size_t, std::size_t first, std::size_t stop) {
     const auto from = static_cast<std::size_t>(sets.offsets[first]);
     const auto to = static_cast<std::size_t>(sets.offsets[stop]);

@@ -113,6 +113,27 @@ TEST(SpillTest, IdenticalSetsAcrossChunks) {
   }
 }
 
+// A set with repeats is held by other sets of its own size (5 5 6 by 5 6 6),
+// which may stand in an earlier chunk than the last set kept: all sets of
+// three items over few items, chunks of a few sets.
+TEST(SpillTest, SetsWithRepeatsHeldBySetsOfTheirSizeAcrossChunks) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<> item(1, 6), shape(0, 2);
+  std::string input;
+  for (int l = 0; l < 200; ++l) {
+    const int a = item(rng), b = item(rng), c = item(rng);
+    const int k = shape(rng);
+    const int third = k == 0 ? a : k == 1 ? b : c;
+    input += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(third) + "\n";
+  }
+  for (const std::size_t chunk_bytes : {40u, 100u, 400u}) {
+    SCOPED_TRACE(::testing::Message() << "chunks of " << chunk_bytes);
+    const SpillPlan plan = TinyPlan(200, 3, chunk_bytes, 16);
+    EXPECT_EQ(SortItemSetsInRuns(input, IndexedContainmentFilter, plan, 16),
+              SortItemSets(input, IndexedContainmentFilter));
+  }
+}
+
 // Long lines over a wide range: sets and items that cross every buffer.
 TEST(SpillTest, WideItemsAndLongLines) {
   std::mt19937 rng(5);

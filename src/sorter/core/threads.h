@@ -127,9 +127,4 @@ inline std::size_t SlicesFor(unsigned threads, std::size_t units, std::size_t gr
   return std::clamp<std::size_t>(most, 1, std::size_t{4} * threads);
 }
 
-/// The former name of SlicesFor, kept only until every stage calls SlicesFor.
-inline std::size_t PiecesFor(unsigned threads, std::size_t units, std::size_t grain) noexcept {
-  return SlicesFor(threads, units, grain);
-}
-
 }  // namespace itemsort

@@ -129,7 +129,7 @@ class Filter {
   template <class R>
   TaskPlan PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
                      const FiledLookups& filed, Rank low, Rank high) const;
-  std::size_t Slices() const { return PiecesFor(threads_, sets_.size(), grain_); }
+  std::size_t Slices() const { return SlicesFor(threads_, sets_.size(), grain_); }
   // Small grains make small blocks, so that tests reach several of them.
   std::size_t BitSlicedBlock() const {
     return std::min<std::size_t>(GroupLookup<std::uint32_t>::kBlock, 64 * grain_);
@@ -324,7 +324,7 @@ TaskPlan Filter::PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders
     if (filed.Count(r) != 0) work += (on_table(r) ? 0 : ranks.Holders(r)) + filed.Count(r);
   }
   TaskPlan plan;
-  plan.slices = PiecesFor(threads_, work, kWorkPerGrainSet * grain_);
+  plan.slices = SlicesFor(threads_, work, kWorkPerGrainSet * grain_);
   const std::uint64_t holders_per_task = plan.slices > 1 ? work / plan.slices + 1 : work + 1;
   plan.cost_before.assign(1, 0);
   for (Rank r = low; r < high; ++r) {

@@ -210,7 +210,7 @@ void LineReader::ParseBlock(ItemTable& table) {
       static_cast<const char*>(memrchr(buffer_.data() + carried_, '\n', filled_ - carried_));
   if (!last) return;
   const std::size_t bytes = static_cast<std::size_t>(last + 1 - buffer_.data());
-  const std::size_t slices = PiecesFor(threads_, bytes, grains_.read_bytes);
+  const std::size_t slices = SlicesFor(threads_, bytes, grains_.read_bytes);
   if (slices <= 1) {
     AppendLines(buffer_.data(), last, table);
   } else {

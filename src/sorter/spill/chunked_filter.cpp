@@ -1,6 +1,7 @@
 // Each chunk checked against the kept sets before it: the file's runs, then those in memory.
 #include "spill/chunked_filter.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <utility>
@@ -58,6 +59,19 @@ void KeptSets::CheckAgainst(ItemTable containers, const ItemTable& chunk, KeepFl
   }
 }
 
+namespace {
+
+// Whether some set of the table holds an item twice (its items are ascending).
+bool HasRepeats(const ItemTable& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ItemSpan set = table[i];
+    if (std::adjacent_find(set.begin(), set.end()) != set.end()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // The chunk's kept sets join those held; too many held go to the file.
 void KeptSets::Hold(const ItemTable& chunk, const KeepFlags& keep) {
   AppendSets(held_, chunk, keep);
@@ -77,28 +91,33 @@ void KeptSets::Hold(const ItemTable& chunk, const KeepFlags& keep) {
   held_ = ItemTable();
 }
 
-// Sets of one size hold each other only when identical, and identical sets
-// are neighbours in the stream: a chunk whose smallest set has `smallest`
-// items needs as containers only the kept sets of more items (a prefix of
-// every run, and none of the runs from the first that starts at `smallest`)
-// and the last set kept, which may equal the chunk's first.
+// A set without repeated items is held by a set of its own size only when
+// the two are identical, and identical sets are neighbours in the stream; a
+// set with repeats (5 5 6) may be held by another set of its size (5 6 6).
+// So a chunk whose smallest set has `smallest` items needs as containers the
+// kept sets of more items (a prefix of every run) and the last set kept,
+// which may equal the chunk's first; when the chunk holds a set with repeats,
+// the kept sets of `smallest` items too.
 KeepFlags KeptSets::Filter(const ItemTable& chunk) {
   KeepFlags keep(chunk.size(), 1);
   if (chunk.size() == 0) return keep;
   const std::size_t smallest = chunk[chunk.size() - 1].size();
-  for (std::size_t r = 0; r < runs_.size() && run_first_sizes_[r] > smallest; ++r) {
+  const std::size_t least = HasRepeats(chunk) ? smallest : smallest + 1;
+  for (std::size_t r = 0; r < runs_.size() && run_first_sizes_[r] >= least; ++r) {
     ItemTable containers;
     RunCursor cursor(*file_, runs_[r], buffer_bytes_);
-    while (cursor.Next() && cursor.current().size() > smallest) {
+    while (cursor.Next() && cursor.current().size() >= least) {
       AppendSet(containers, cursor.current());
     }
     CheckAgainst(std::move(containers), chunk, keep);
   }
   ItemTable containers;
-  for (std::size_t i = 0; i < held_.size() && held_[i].size() > smallest; ++i) {
+  for (std::size_t i = 0; i < held_.size() && held_[i].size() >= least; ++i) {
     AppendSet(containers, held_[i]);
   }
-  if (any_kept_ && last_kept_.size() == smallest) AppendSet(containers, last_kept_);
+  if (any_kept_ && last_kept_.size() == smallest && least > smallest) {
+    AppendSet(containers, last_kept_);
+  }
   CheckAgainst(std::move(containers), chunk, keep);
   Hold(chunk, keep);
   return keep;

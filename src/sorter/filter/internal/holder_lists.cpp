@@ -32,7 +32,7 @@ HolderCounts<R>::HolderCounts(const RankedSets<R>& sets, const ItemRanks& ranks,
     : ranks_(ranks),
       wanted_(wanted),
       rank_count_(ranks.size()),
-      slices_(std::max<std::size_t>(1, std::min(PiecesFor(threads, sets.size(), grain),
+      slices_(std::max<std::size_t>(1, std::min(SlicesFor(threads, sets.size(), grain),
                                                 sets.size() / (4 * rank_count_ + 1)))) {
   assert(wanted.size() == rank_count_ && "one wanted flag per rank");
   if (slices_ == 1) return;

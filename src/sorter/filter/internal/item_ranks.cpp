@@ -14,7 +14,7 @@ ItemRanks::ItemRanks(const SetCopy& sets, ItemBounds range, std::uint64_t seed, 
   // Slices of the sets count into arrays of their own, summed after; their
   // arrays together stay within an eighth of the items' space.
   const std::size_t slices = std::max<std::size_t>(
-      1, std::min(PiecesFor(threads, n, grain), sets.all().size() / (8 * items + 1)));
+      1, std::min(SlicesFor(threads, n, grain), sets.all().size() / (8 * items + 1)));
   std::vector<std::uint32_t> count(slices * items, 0), first(slices * items, 0);
   ForEachSlice(threads, n, slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
     std::uint32_t* const c = count.data() + k * items;

@@ -62,7 +62,7 @@ ItemSlots::ItemSlots(std::span<const Item> items, ItemBounds range, std::uint64_
   if (direct_) {
     low_ = static_cast<std::uint32_t>(range.first);
     direct_slots_.assign(values, kFree);
-    FillDirect(items, threads, PiecesFor(threads, n, grain));
+    FillDirect(items, threads, SlicesFor(threads, n, grain));
     return;
   }
   // Items spread so wide are mostly distinct, and an item that occurs once

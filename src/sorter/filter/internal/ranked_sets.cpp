@@ -50,7 +50,7 @@ void RankedSets<R>::RankEachSet(const ItemRanks& ranks, unsigned threads, std::s
   const std::size_t n = size();
   unsigned char* const bytes = buffer_.data();
   ForEachSlice(
-      threads, n, PiecesFor(threads, n, grain),
+      threads, n, SlicesFor(threads, n, grain),
       [&](std::size_t, std::size_t first, std::size_t last) {
         std::vector<std::uint64_t> marks((ranks.size() + 63) / 64, 0);
         for (std::size_t p = first; p < last; ++p) {
@@ -164,7 +164,7 @@ void RankedSets<R>::Compact(unsigned threads, std::size_t grain) {
       }
       last = lo;
       MoveSets(p, p + 1, 1, threads, written);
-      MoveSets(p + 1, last, PiecesFor(threads, last - p - 1, grain), threads, written);
+      MoveSets(p + 1, last, SlicesFor(threads, last - p - 1, grain), threads, written);
     }
   }
   MoveSets(p, n, 1, threads, written);

@@ -13,7 +13,7 @@ SetCopy::SetCopy(const ItemTable& table, unsigned threads, std::size_t grain)
   for (std::size_t p = 0; p < n; ++p) start_[p + 1] = start_[p] + table[p].size();
   buffer_ = BigBuffer(start_[n] * sizeof(Item));
   Item* const out = reinterpret_cast<Item*>(buffer_.data());
-  ForEachSlice(threads, n, PiecesFor(threads, n, grain),
+  ForEachSlice(threads, n, SlicesFor(threads, n, grain),
                [&](std::size_t, std::size_t begin, std::size_t end) {
                  for (std::size_t p = begin; p < end; ++p) {
                    const ItemSpan set = table[p];

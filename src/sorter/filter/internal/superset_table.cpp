@@ -18,7 +18,7 @@ SupersetTable<R>::SupersetTable(const RankedSets<R>& sets, std::size_t items, un
   // Each set's own mask first: the least position that has it.
   const std::size_t n = sets.size();
   ForEachSlice(
-      threads, n, PiecesFor(threads, n, grain),
+      threads, n, SlicesFor(threads, n, grain),
       [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t p = begin; p < end; ++p) {
           std::atomic_ref<std::uint32_t> first(first_[Mask(p)]);
@@ -31,7 +31,7 @@ SupersetTable<R>::SupersetTable(const RankedSets<R>& sets, std::size_t items, un
   // Then, one item at a time, a mask without the item takes the least of its
   // own and of the mask with it: in the end the least over all supersets.
   // A pass writes only masks without its item and reads only masks with it.
-  const std::size_t masks = first_.size(), slices = PiecesFor(threads, masks, 8 * grain);
+  const std::size_t masks = first_.size(), slices = SlicesFor(threads, masks, 8 * grain);
   for (std::size_t bit = 0; bit < items; ++bit) {
     const std::size_t with = std::size_t{1} << bit;
     ForEachSlice(threads, masks, slices, [&](std::size_t, std::size_t begin, std::size_t end) {

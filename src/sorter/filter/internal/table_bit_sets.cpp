@@ -12,7 +12,7 @@ TableBitSets<R>::TableBitSets(const RankedSets<R>& sets, std::size_t ranks, unsi
                               std::size_t grain)
     : words_((sets.size() + 63) / 64), bits_(ranks * words_, 0) {
   // A slice of whole words, so that no two slices write to one word.
-  const std::size_t slices = PiecesFor(threads, words_, (grain + 63) / 64);
+  const std::size_t slices = SlicesFor(threads, words_, (grain + 63) / 64);
   ForEachSlice(threads, words_, slices, [&](std::size_t, std::size_t begin, std::size_t end) {
     const std::size_t last = std::min(sets.size(), 64 * end);
     for (std::size_t p = 64 * begin; p < last; ++p) {
