@@ -5,14 +5,11 @@
 #include <limits>
 #include <string>
 
+#include "raise.h"
+
 namespace itemsort::python {
 namespace py = pybind11;
 namespace {
-
-[[noreturn]] void Raise(PyObject* type, const std::string& message) {
-  PyErr_SetString(type, message.c_str());
-  throw py::error_already_set();
-}
 
 // The index and value of the first element of `a` outside [low, high], as text; empty if none.
 template <class S, class T>

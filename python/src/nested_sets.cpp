@@ -7,14 +7,11 @@
 #include <climits>
 #include <string>
 
+#include "raise.h"
+
 namespace itemsort::python {
 namespace py = pybind11;
 namespace {
-
-[[noreturn]] void Raise(PyObject* type, const std::string& message) {
-  PyErr_SetString(type, message.c_str());
-  throw py::error_already_set();
-}
 
 std::string TypeName(PyObject* x) { return Py_TYPE(x)->tp_name; }
 
