@@ -156,8 +156,10 @@ void JoinSlices(std::span<const LineSlice> slices, ItemTable& table, unsigned th
 // into the table in parallel.
 void AppendLinesInSlices(const char* p, const char* last, ItemTable& table, unsigned threads,
                          std::size_t slices_wanted, std::vector<LineSlice>& pool) {
-  // Cut first: cutting may grow the pool and move its slices.
-  const std::span<LineSlice> slices(pool.data(), CutAtNewlines(p, last, slices_wanted, pool));
+  // Cut first, in a statement of its own: cutting may grow the pool and move
+  // its slices, and the order in which arguments are evaluated is unspecified.
+  const std::size_t count = CutAtNewlines(p, last, slices_wanted, pool);
+  const std::span<LineSlice> slices(pool.data(), count);
   PlaceSlices(slices, table, threads);
   ParallelTasks(threads, slices.size(), [&](std::size_t k) { ParseSlice(slices[k], table); });
   JoinSlices(slices, table, threads);
