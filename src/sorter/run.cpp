@@ -62,9 +62,6 @@ void ReadSortPrint(ByteSource source, const StageOptions& stages, const SpillPla
     SortInRuns(reader, std::move(table), stages, plan, progress, out);
     return;
   }
-  // Growth leaves up to half again of room; the later stages need none of it.
-  table.items.shrink_to_fit();
-  table.sets.shrink_to_fit();
   OrderFilterPrint(table, stages.filter, stages.threads, stages.grains, out);
 }
 
@@ -156,10 +153,6 @@ std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::
   OrderFilterPrint(table, filter, threads, grains, sink);
   return out;
 }
-
-}  // namespace itemsort
-
-namespace itemsort {
 
 std::string SortItemSetsInRuns(std::string_view input, ContainmentFilter filter,
                                const SpillPlan& plan, std::size_t chunk, unsigned threads,

@@ -232,9 +232,12 @@ void LineReader::ReadInto(ItemTable& table, std::size_t limit) {
     finished_ = at_end_;
   } while (!finished_ && TableBytes(table) < limit);
   if (finished_) {
-    // The later stages need the room of the block and the slices.
+    // The later stages need the room of the block and the slices, and none
+    // of the half again that growth leaves in the table.
     buffer_ = PodArray<char>();
     slices_ = std::vector<LineSlice>();
+    table.items.shrink_to_fit();
+    table.sets.shrink_to_fit();
   }
 }
 
@@ -257,9 +260,6 @@ namespace {
 ItemTable ReadWhole(LineReader& reader, std::uint64_t giant_size) {
   ItemTable table(giant_size);
   reader.ReadInto(table);
-  // Growth leaves up to half again of room; the later stages need none of it.
-  table.items.shrink_to_fit();
-  table.sets.shrink_to_fit();
   return table;
 }
 

@@ -38,8 +38,9 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   /// Appends the sets of whole blocks to `table`, one block at least, until
-  /// the input ends or the table holds at least `limit` bytes (TableBytes). Throws what the source
-  /// throws, and std::bad_alloc when memory runs out.
+  /// the input ends or the table holds at least `limit` bytes (TableBytes).
+  /// When the input ends, the table's spare room is given back. Throws what
+  /// the source throws, and std::bad_alloc when memory runs out.
   void ReadInto(ItemTable& table, std::size_t limit = static_cast<std::size_t>(-1));
 
   /// True once every byte of the source has gone into a table; the reader
