@@ -14,6 +14,7 @@
 #include "order/order.h"
 #include "spill/chunked_filter.h"
 #include "spill/merge.h"
+#include "spill/parallel_merge.h"
 #include "spill/run_file.h"
 #include "spill/temp_file.h"
 #include "write/write.h"
@@ -78,6 +79,24 @@ void PrintMerged(const RunSet& set, const StageOptions& stages, const SpillPlan&
   out.Finish();
 }
 
+// Without the filter every thread merges and prints ranges of the order on
+// its own. The chunk's share of the budget holds what the threads have in
+// flight: each range's text, and a cursor's buffer for every run.
+void PrintMergedPlain(const RunSet& set, const StageOptions& stages, const SpillPlan& plan,
+                      ByteSink& out) {
+  const unsigned threads = std::max(stages.threads, 1u);
+  const std::size_t per_thread = std::max<std::size_t>(plan.chunk_bytes / threads, 1);
+  MergedPrintOptions options;
+  options.threads = threads;
+  options.text_bytes = std::max<std::size_t>(per_thread / 2, 1);
+  // A range's code prints as about three times as much text.
+  options.range_bytes = std::max<std::size_t>(per_thread / 8, 1);
+  const std::size_t runs = std::max<std::size_t>(set.runs.size(), 1);
+  options.buffer_bytes =
+      std::min(plan.buffer_bytes, std::max<std::size_t>(per_thread / (2 * runs), 4096));
+  PrintMergedRuns(*set.file, set.runs, options, out);
+}
+
 }  // namespace
 
 SpillPlan PlanForBudget(std::uint64_t budget, bool filtering) {
@@ -114,7 +133,11 @@ void SortInRuns(LineReader& reader, ItemTable first, const StageOptions& stages,
     progress.Note("merging", {bytes_read, runs, merged});
   });
   progress.Note("printing", {bytes_read, runs, runs});
-  PrintMerged(set, stages, plan, out);
+  if (stages.filter) {
+    PrintMerged(set, stages, plan, out);
+  } else {
+    PrintMergedPlain(set, stages, plan, out);
+  }
   progress.End();
 }
 

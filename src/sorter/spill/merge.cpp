@@ -7,7 +7,7 @@
 
 namespace itemsort {
 
-SetMerger::SetMerger(const TempFile& file, const std::vector<StoredRun>& runs,
+SetMerger::SetMerger(const TempFile& file, std::span<const StoredRun> runs,
                      std::size_t buffer_bytes) {
   cursors_.reserve(runs.size());
   for (const StoredRun& run : runs) cursors_.emplace_back(file, run, buffer_bytes);
@@ -60,8 +60,7 @@ RunSet MergePass(const RunSet& set, std::size_t fan_in, std::size_t buffer_bytes
   RunWriter writer(*out.file, buffer_bytes);
   for (std::size_t first = 0; first < set.runs.size(); first += fan_in) {
     const std::size_t end = std::min(set.runs.size(), first + fan_in);
-    const std::vector<StoredRun> group(set.runs.begin() + static_cast<std::ptrdiff_t>(first),
-                                       set.runs.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::span<const StoredRun> group(set.runs.data() + first, end - first);
     SetMerger merger(*set.file, group, buffer_bytes);
     while (merger.Next()) writer.Add(merger.current());
     out.runs.push_back(writer.EndRun());

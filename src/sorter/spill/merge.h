@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/item_set.h"
@@ -16,7 +17,7 @@ namespace itemsort {
 class SetMerger {
  public:
   /// REQUIRES: every run is in the tool's order; `file` outlives the merger.
-  SetMerger(const TempFile& file, const std::vector<StoredRun>& runs, std::size_t buffer_bytes);
+  SetMerger(const TempFile& file, std::span<const StoredRun> runs, std::size_t buffer_bytes);
 
   /// Moves to the next set of the merged stream; false once all runs are over.
   bool Next();
