@@ -12,6 +12,8 @@
 #include "core/errors.h"
 #include "order/order.h"
 #include "read/read.h"
+#include "run.h"
+#include "spill/bounded_sort.h"
 #include "spill/parallel_merge.h"
 #include "spill/run_file.h"
 #include "spill/temp_file.h"
@@ -142,6 +144,30 @@ TEST(ParallelMergeTest, FailingSinkReleasesEveryRange) {
   options.range_bytes = 16;
   options.buffer_bytes = 16;
   EXPECT_THROW(PrintMergedRuns(runs.file, runs.runs, options, sink), WriteError);
+}
+
+// Without -c the last merge may take more runs than a pass does: passes of
+// two runs until that many are left, or none at all.
+TEST(ParallelMergeTest, LastMergeOfMoreRunsThanThePasses) {
+  std::mt19937 rng(9);
+  std::string input;
+  for (int l = 0; l < 600; ++l)
+    input += std::to_string(rng() % 40) + " " + std::to_string(rng() % 7) + "\n";
+  const std::string expected = SortItemSets(input, nullptr);
+  for (const std::size_t last_fan_in : {0u, 6u, 100u}) {
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "last fan-in " << last_fan_in << ", " << threads << " threads");
+      SpillPlan plan;
+      plan.run_bytes = 400;  // about twenty runs
+      plan.chunk_bytes = 300;
+      plan.buffer_bytes = 16;
+      plan.fan_in = 2;
+      plan.last_fan_in = last_fan_in;
+      plan.directory = TempDirectory();
+      EXPECT_EQ(SortItemSetsInRuns(input, nullptr, plan, 64, threads), expected);
+    }
+  }
 }
 
 // The sets of a table coded in parallel slices, some of them dropped, are the

@@ -113,6 +113,11 @@ SpillPlan PlanForBudget(std::uint64_t budget, bool filtering) {
   plan.held_bytes = share(7);
   plan.buffer_bytes =
       std::clamp<std::size_t>(share(256), std::size_t{64} << 10, std::size_t{1} << 20);
+  // The last merge of a plain run prints on every thread, each with a
+  // cursor per run, so it takes as many runs as buffers of a few KB in the
+  // chunk's share allow: up to a hundred or so runs need no pass of their own.
+  if (!filtering)
+    plan.last_fan_in = std::clamp<std::size_t>(share(std::uint64_t{1} << 20), 16, 128);
   plan.directory = TempDirectory();
   return plan;
 }
@@ -129,9 +134,12 @@ void SortInRuns(LineReader& reader, ItemTable first, const StageOptions& stages,
 #endif
   RunSet set = WriteSortedRuns(reader, std::move(first), stages, plan, progress);
   const std::uint64_t bytes_read = reader.BytesRead(), runs = set.runs.size();
-  set = MergeDown(std::move(set), plan.fan_in, plan.buffer_bytes, [&](std::size_t merged) {
-    progress.Note("merging", {bytes_read, runs, merged});
-  });
+  set = MergeDown(
+      std::move(set), plan.fan_in, plan.buffer_bytes,
+      [&](std::size_t merged) {
+        progress.Note("merging", {bytes_read, runs, merged});
+      },
+      stages.filter ? 0 : plan.last_fan_in);
   progress.Note("printing", {bytes_read, runs, runs});
   if (stages.filter) {
     PrintMerged(set, stages, plan, out);

@@ -22,6 +22,7 @@ struct SpillPlan {
   std::size_t held_bytes = 0;    ///< under -c, kept sets held in memory up to this
   std::size_t buffer_bytes = 0;  ///< each run reader's and writer's buffer
   std::size_t fan_in = 16;       ///< the most runs merged at once
+  std::size_t last_fan_in = 0;   ///< without -c, the most runs of the last merge (0: fan_in)
   std::string directory;         ///< where the temporary files go
 };
 

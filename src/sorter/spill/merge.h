@@ -1,6 +1,7 @@
 // Merging sorted runs into one stream in the tool's order, with a bounded fan-in.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -40,19 +41,22 @@ struct RunSet {
 };
 
 /// Merges groups of `fan_in` runs into longer runs of a new file, pass after
-/// pass, until at most `fan_in` are left; each pass's file replaces the last,
-/// so the disk holds at most two copies of the data. `on_merged` is called
-/// with the count of runs merged so far. REQUIRES: fan_in >= 2.
+/// pass, until at most `most_left` are left (0: `fan_in`); each pass's file
+/// replaces the last, so the disk holds at most two copies of the data.
+/// `on_merged` is called with the count of runs merged so far.
+/// REQUIRES: fan_in >= 2.
 template <class OnMerged>
-RunSet MergeDown(RunSet set, std::size_t fan_in, std::size_t buffer_bytes, OnMerged&& on_merged);
+RunSet MergeDown(RunSet set, std::size_t fan_in, std::size_t buffer_bytes, OnMerged&& on_merged,
+                 std::size_t most_left = 0);
 
 /// One pass of MergeDown; returns the runs merged in it.
 RunSet MergePass(const RunSet& set, std::size_t fan_in, std::size_t buffer_bytes);
 
 template <class OnMerged>
-RunSet MergeDown(RunSet set, std::size_t fan_in, std::size_t buffer_bytes, OnMerged&& on_merged) {
+RunSet MergeDown(RunSet set, std::size_t fan_in, std::size_t buffer_bytes, OnMerged&& on_merged,
+                 std::size_t most_left) {
   std::size_t merged = 0;
-  while (set.runs.size() > fan_in) {
+  while (set.runs.size() > std::max(most_left, fan_in)) {
     merged += set.runs.size();
     set = MergePass(set, fan_in, buffer_bytes);
     on_merged(merged);
