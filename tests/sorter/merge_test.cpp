@@ -170,6 +170,24 @@ TEST(ParallelMergeTest, LastMergeOfMoreRunsThanThePasses) {
   }
 }
 
+// Each mark names the set its place holds, the first mark the run's first set.
+void ExpectMarksNameTheirSets(const TempFile& file, const StoredRun& run) {
+  ASSERT_FALSE(run.marks.marks.empty());
+  EXPECT_EQ(run.marks.marks[0].ordinal, 0u);
+  for (const RunMark& mark : run.marks.marks) {
+    StoredRun rest = run;
+    rest.offset += mark.offset;
+    rest.bytes -= mark.offset;
+    rest.sets -= mark.ordinal;
+    RunCursor cursor(file, rest, 16);
+    ASSERT_TRUE(cursor.Next());
+    const ItemSpan set = run.marks.SetOf(mark);
+    ASSERT_TRUE(
+        std::equal(set.begin(), set.end(), cursor.current().begin(), cursor.current().end()))
+        << "mark at " << mark.offset;
+  }
+}
+
 // The sets of a table coded in parallel slices, some of them dropped, are the
 // bytes of the kept sets added one by one, and every mark names the set that
 // its place holds.
@@ -202,17 +220,29 @@ TEST(RunFileTest, TableCodedInSlicesMarksItsSets) {
   EXPECT_EQ(a, b);
 
   ASSERT_GT(run.marks.marks.size(), run.bytes / 1000);
-  for (const RunMark& mark : run.marks.marks) {
-    StoredRun rest = run;
-    rest.offset += mark.offset;
-    rest.bytes -= mark.offset;
-    rest.sets -= mark.ordinal;
-    RunCursor cursor(sliced, rest, 16);
-    ASSERT_TRUE(cursor.Next());
-    const ItemSpan set = run.marks.SetOf(mark);
-    ASSERT_TRUE(
-        std::equal(set.begin(), set.end(), cursor.current().begin(), cursor.current().end()))
-        << "mark at " << mark.offset;
+  ExpectMarksNameTheirSets(sliced, run);
+}
+
+// However many sets a run holds, its marks stay within bounds, spread over
+// the whole run: long runs of small sets, and of sets of a thousand items.
+TEST(RunFileTest, MarksStayFewOnLongRuns) {
+  for (const std::size_t size : {2u, 1000u}) {
+    SCOPED_TRACE(::testing::Message() << "sets of " << size);
+    TempFile file(TempDirectory());
+    RunWriter writer(file, 1 << 16, 16);
+    const Item sets = size == 2 ? 20000 : 2000;
+    for (Item k = 0; k < sets; ++k) {
+      std::vector<Item> set(size);
+      for (std::size_t i = 0; i < size; ++i) set[i] = k + static_cast<Item>(i);
+      writer.Add(set);
+    }
+    const StoredRun run = writer.EndRun();
+    const RunMarks& marks = run.marks;
+    EXPECT_LE(marks.marks.size(), RunMarks::kMostMarks);
+    EXPECT_LE(marks.items.size(), RunMarks::kMostMarkedItems);
+    ASSERT_GE(marks.marks.size(), 8u);
+    EXPECT_GT(marks.marks.back().ordinal, run.sets * 3 / 4);
+    ExpectMarksNameTheirSets(file, run);
   }
 }
 

@@ -40,8 +40,14 @@ RunSet WriteSortedRuns(LineReader& reader, ItemTable table, const StageOptions& 
                        const SpillPlan& plan, ProgressLine& progress) {
   RunSet set{std::make_unique<TempFile>(plan.directory), {}};
   RunWriter writer(*set.file, plan.buffer_bytes);
+  // Only the plain path's last merge uses the runs' marks: runs that a pass
+  // will merge again need none.
+  const std::size_t marked = stages.filter ? 0 : std::max(plan.fan_in, plan.last_fan_in);
   for (;;) {
     set.runs.push_back(WriteRun(table, stages, writer));
+    if (set.runs.size() > marked) {
+      for (StoredRun& run : set.runs) run.marks = RunMarks();
+    }
     progress.Note("reading", {reader.BytesRead(), set.runs.size(), 0});
     if (reader.Finished()) return set;
     table = ItemTable();

@@ -46,9 +46,29 @@ void NoteBounds(ItemSpan set, StoredRun& run) noexcept {
 
 }  // namespace
 
-void RunMarks::Add(std::uint64_t offset, std::uint64_t ordinal, ItemSpan set) {
+bool RunMarks::Add(std::uint64_t offset, std::uint64_t ordinal, ItemSpan set) {
   marks.push_back({offset, ordinal, items.size(), set.size()});
   items.insert(items.end(), set.begin(), set.end());
+  bool thinned = false;
+  while (marks.size() > kMostMarks || items.size() > kMostMarkedItems) {
+    DropEveryOther();
+    thinned = true;
+  }
+  return thinned;
+}
+
+void RunMarks::DropEveryOther() {
+  std::vector<Item> kept_items;
+  std::size_t kept = 0;
+  for (std::size_t m = 0; m < marks.size(); m += 2) {
+    RunMark mark = marks[m];
+    const ItemSpan set = SetOf(mark);
+    mark.first = kept_items.size();
+    kept_items.insert(kept_items.end(), set.begin(), set.end());
+    marks[kept++] = mark;
+  }
+  marks.resize(kept);
+  items = std::move(kept_items);
 }
 
 void CodeSet(ItemSpan set, std::string& out) {
@@ -62,7 +82,8 @@ void CodeSet(ItemSpan set, std::string& out) {
 RunWriter::RunWriter(TempFile& file, std::size_t buffer_bytes, std::size_t mark_bytes)
     : file_(file),
       buffer_(buffer_bytes),
-      mark_bytes_(mark_bytes ? mark_bytes : std::min<std::size_t>(buffer_bytes, 4096)) {
+      mark_bytes_(mark_bytes ? mark_bytes : std::min<std::size_t>(buffer_bytes, 4096)),
+      run_mark_bytes_(mark_bytes_) {
   assert(buffer_bytes >= 16 && "room for one number at least");
   run_.offset = file_.size();
 }
@@ -82,11 +103,13 @@ void RunWriter::Put(std::uint64_t value) {
 // within the run's bounds.
 void RunWriter::NoteSet(ItemSpan set) {
   const std::uint64_t at = run_.bytes + used_;
-  if (at >= next_mark_ && set.size() <= kMostMarkItems) {
-    run_.marks.Add(at, run_.sets, set);
-    next_mark_ = at + mark_bytes_;
-  }
+  if (at >= next_mark_ && set.size() <= kMostMarkItems) Mark(at, run_.sets, set);
   NoteBounds(set, run_);
+}
+
+void RunWriter::Mark(std::uint64_t offset, std::uint64_t ordinal, ItemSpan set) {
+  if (run_.marks.Add(offset, ordinal, set)) run_mark_bytes_ *= 2;
+  next_mark_ = offset + run_mark_bytes_;
 }
 
 void RunWriter::Add(ItemSpan set) {
@@ -124,8 +147,10 @@ struct RunWriter::CodedSlice {
 void RunWriter::AppendSlice(const ItemTable& table, const CodedSlice& slice) {
   Flush();
   for (const CodedSlice::Mark& m : slice.marks) {
-    run_.marks.Add(run_.bytes + m.offset, run_.sets + m.ordinal, table[m.index]);
-    next_mark_ = run_.bytes + m.offset + mark_bytes_;
+    // A slice's first set is a mark of its own; the others keep the spacing.
+    if (m.ordinal == 0 || run_.bytes + m.offset >= next_mark_) {
+      Mark(run_.bytes + m.offset, run_.sets + m.ordinal, table[m.index]);
+    }
   }
   file_.Append(slice.bytes.data(), slice.bytes.size());
   run_.bytes += slice.bytes.size();
@@ -164,7 +189,7 @@ void RunWriter::AddTable(const ItemTable& table, const std::vector<std::uint8_t>
         const ItemSpan set = table[i];
         if (slice.bytes.size() >= next_mark && set.size() <= kMostMarkItems) {
           slice.marks.push_back({slice.bytes.size(), slice.bounds.sets, i});
-          next_mark = slice.bytes.size() + mark_bytes_;
+          next_mark = slice.bytes.size() + run_mark_bytes_;
         }
         CodeSet(set, slice.bytes);
         NoteBounds(set, slice.bounds);
@@ -181,6 +206,7 @@ StoredRun RunWriter::EndRun() {
   run_ = StoredRun{};
   run_.offset = file_.size();
   next_mark_ = 0;
+  run_mark_bytes_ = mark_bytes_;
   return done;
 }
 

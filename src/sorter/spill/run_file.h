@@ -24,15 +24,26 @@ struct RunMark {
 };
 
 /// A run's marks, in the run's order: the first set of a run is always one,
-/// then one set about every few KB of code.
+/// then one set about every few KB of code. However long the run, they stay
+/// within kMostMarks marks and kMostMarkedItems of their items, so that
+/// memory does not grow with the input.
 struct RunMarks {
+  static constexpr std::size_t kMostMarks = 1024;
+  static constexpr std::size_t kMostMarkedItems = 16384;
+
   std::vector<RunMark> marks;
   std::vector<Item> items;
 
   ItemSpan SetOf(const RunMark& mark) const noexcept {
     return {items.data() + mark.first, mark.size};
   }
-  void Add(std::uint64_t offset, std::uint64_t ordinal, ItemSpan set);
+  /// Adds a mark after the others; beyond the limits every other mark is
+  /// dropped, the first kept, and Add returns true: marks should come half as
+  /// often from then on.
+  bool Add(std::uint64_t offset, std::uint64_t ordinal, ItemSpan set);
+
+ private:
+  void DropEveryOther();
 };
 
 /// Where one run lies in its file, its marks, and the bounds of its items.
@@ -79,13 +90,15 @@ class RunWriter {
   void Flush();
   void Put(std::uint64_t value);
   void NoteSet(ItemSpan set);
+  void Mark(std::uint64_t offset, std::uint64_t ordinal, ItemSpan set);
   void AppendSlice(const ItemTable& table, const CodedSlice& slice);
 
   TempFile& file_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::size_t mark_bytes_;
-  std::uint64_t next_mark_ = 0;  // the run's code offset from which the next set is a mark
+  std::uint64_t run_mark_bytes_;  // mark_bytes_, doubled each time the run's marks are thinned
+  std::uint64_t next_mark_ = 0;   // the run's code offset from which the next set is a mark
   StoredRun run_;
 };
 
