@@ -216,14 +216,15 @@ RunCursor::RunCursor(const TempFile& file, const StoredRun& run, std::size_t buf
       end_offset_(run.offset + run.bytes),
       sets_left_(run.sets),
       // No more than the run holds: a short stretch of a run takes a small buffer.
-      buffer_(static_cast<std::size_t>(std::clamp<std::uint64_t>(run.bytes, 1, buffer_bytes))) {
+      capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(run.bytes, 1, buffer_bytes))),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {
   assert(buffer_bytes >= 1 && "a buffer of a byte at least");
 }
 
 void RunCursor::Refill() {
   const std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), end_offset_ - next_offset_));
-  len_ = file_->ReadAt(next_offset_, buffer_.data(), want);
+      static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, end_offset_ - next_offset_));
+  len_ = file_->ReadAt(next_offset_, buffer_.get(), want);
   // A run shorter than its record is a file changed behind the tool's back.
   if (len_ == 0) throw TempFileError("read error", file_->directory(), EIO);
   next_offset_ += len_;
@@ -247,7 +248,7 @@ bool RunCursor::Next() {
   std::uint32_t previous = 0;
   if (len_ - pos_ >= 5 * set_.size()) {
     // The whole set is in the buffer: no refill to check for.
-    const char* p = buffer_.data() + pos_;
+    const char* p = buffer_.get() + pos_;
     for (Item& x : set_) {
       std::uint32_t gap = 0;
       for (unsigned shift = 0;; shift += 7) {
@@ -258,7 +259,7 @@ bool RunCursor::Next() {
       previous += gap;
       x = static_cast<Item>(previous);
     }
-    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    pos_ = static_cast<std::size_t>(p - buffer_.get());
     return true;
   }
   for (Item& x : set_) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,8 @@ class RunCursor {
   std::uint64_t next_offset_;
   std::uint64_t end_offset_;
   std::uint64_t sets_left_;
-  std::vector<char> buffer_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: only what a read filled is decoded
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::vector<Item> set_;
