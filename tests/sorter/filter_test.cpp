@@ -117,12 +117,26 @@ TEST(FilterTest, IndexedInFinestSlicesEqualsPlain) {
   }
 }
 
+// The lists with the default grains, and every strategy at the finest grains,
+// each on one thread and on several, equal the plain filter on `input`.
+void ExpectEveryStrategyEqualsPlain(const std::string& input) {
+  const std::string expected = SortItemSets(input, PlainContainmentFilter);
+  for (unsigned threads : {1u, 4u}) {
+    ASSERT_EQ(SortItemSets(input, ListsOnlyFilter, 1 << 20, threads), expected);
+    for (const ContainmentFilter filter : kEveryFinestFilter) {
+      ASSERT_EQ(SortItemSets(input, filter, 1 << 20, threads, Grains::Finest()), expected)
+          << threads << " threads";
+    }
+  }
+}
+
 // Dense sets of varying size over few items, where holders mostly hold a
 // lookup's second item too: groups large enough to be weighed, some taking
 // bit sets and others the hash in one run, at the default and finest grains.
 TEST(FilterTest, DenseGroupsInEitherStrategyEqualPlain) {
   std::mt19937 rng(2027);
   for (const int items : {30, 60}) {
+    SCOPED_TRACE(std::to_string(items) + " items");
     std::string input;
     std::vector<int> pool(static_cast<std::size_t>(items));
     for (int i = 0; i < items; ++i) pool[static_cast<std::size_t>(i)] = i;
@@ -133,14 +147,41 @@ TEST(FilterTest, DenseGroupsInEitherStrategyEqualPlain) {
         input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
       input += '\n';
     }
-    const std::string expected = SortItemSets(input, PlainContainmentFilter);
-    for (unsigned threads : {1u, 4u}) {
-      ASSERT_EQ(SortItemSets(input, ListsOnlyFilter, 1 << 20, threads), expected);
-      for (const ContainmentFilter filter : kEveryFinestFilter) {
-        ASSERT_EQ(SortItemSets(input, filter, 1 << 20, threads, Grains::Finest()), expected)
-            << items << " items, " << threads << " threads";
+    ExpectEveryStrategyEqualsPlain(input);
+  }
+}
+
+// Items in two classes: most large sets draw from one class, so the holders
+// of a lookup's rarest item mostly lack its items of the other class and
+// whole groups are ruled out at once; the few large sets that mix the two
+// must still be found as holders, early or late among a group's holders.
+TEST(FilterTest, ItemsInClassesEqualPlain) {
+  std::mt19937 rng(1618);
+  for (const int mixed_large : {0, 3, 40}) {
+    std::string input;
+    std::vector<int> pool(8);
+    std::uniform_int_distribution<> coin(0, 1), line_kind(0, 999);
+    const auto draw = [&](int cls, int count) {
+      for (int i = 0; i < 8; ++i) pool[static_cast<std::size_t>(i)] = cls * 100 + i;
+      std::shuffle(pool.begin(), pool.end(), rng);
+      for (int k = 0; k < count; ++k)
+        input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
+    };
+    for (int l = 0; l < 2000; ++l) {
+      const int one = coin(rng), kind = line_kind(rng);
+      if (kind < mixed_large) {
+        draw(one, 4);
+        draw(1 - one, 3);
+      } else if (kind < 500) {
+        draw(one, 7);
+      } else {
+        draw(one, 3);
+        draw(1 - one, 2);
       }
+      input += '\n';
     }
+    SCOPED_TRACE(std::to_string(mixed_large) + " mixed large sets in 1000");
+    ExpectEveryStrategyEqualsPlain(input);
   }
 }
 
