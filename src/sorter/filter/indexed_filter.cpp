@@ -38,9 +38,9 @@ namespace {
 constexpr std::size_t kGrain = std::size_t{1} << 14;  // sets per parallel slice at least
 // Flags of sets still to be looked up: among larger sets, or among all before.
 constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
-// Per set of the grain: holders and lookups in each parallel slice of the
+// Per set of the grain: estimated steps in each parallel slice of the
 // lookups at least, and holder-list entries built at once at least.
-constexpr std::uint64_t kWorkPerGrainSet = 4, kListEntriesPerGrainSet = 512;
+constexpr std::uint64_t kStepsPerGrainSet = 64, kListEntriesPerGrainSet = 512;
 // The table's bit sets are made when they take at most this many bytes, or
 // as many as the table's items.
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
@@ -50,6 +50,10 @@ constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
 // per lookup, whichever is less.
 constexpr double kTableStepsPerWord = 4, kFullTestSteps = 8;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
+
+double TableStepsPerLookup(const Lookup& lookup) {
+  return (static_cast<double>(lookup.bound) / 64 + 1) * kTableStepsPerWord;
+}
 
 std::uint64_t RunSeed() {
   std::uint64_t seed =
@@ -68,6 +72,7 @@ struct FiledLookups {
   std::vector<std::uint32_t> start;
   std::vector<std::uint8_t> wanted;    // per rank: its holder list is needed
   std::vector<std::uint8_t> on_table;  // per rank: its group is looked up in the table's bit sets
+  std::vector<std::uint64_t> cost;     // per rank: estimated steps of its group's lookups
   std::uint64_t entries = 0;           // in the holder lists of all wanted ranks
   std::unique_ptr<Lookup[]> lookups;
 
@@ -78,7 +83,7 @@ struct FiledLookups {
 };
 
 // A group's lookups against a slice [from, to) of its rarest item's holders,
-// or, on_table, the whole group against the table's bit sets.
+// or, on_table, the lookups [from, to) of the group against the table's bit sets.
 struct Task {
   Rank rarest;
   std::uint32_t from, to;
@@ -118,17 +123,17 @@ class Filter {
   void LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks);
   template <class R>
   FiledLookups FileLookups(const RankedSets<R>& ranked, const ItemRanks& ranks);
-  // Moves to the table's bit sets the groups expected to cost less there.
-  void ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const;
+  // Estimates each group's cost, and, when `table` (the table's bit sets are
+  // made), moves to them the groups expected to cost less there.
+  void ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool table) const;
   // Looks up the groups of the ranks [low, high) among their holders, or
   // in `table` for the groups moved there.
   template <class R>
-  void LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
-                   const HolderLists<R>& holders, const TableBitSets<R>* table,
-                   const FiledLookups& filed, Rank low, Rank high);
+  void LookUpRanks(const RankedSets<R>& ranked, const HolderLists<R>& holders,
+                   const TableBitSets<R>* table, const FiledLookups& filed, Rank low, Rank high);
   template <class R>
-  TaskPlan PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
-                     const FiledLookups& filed, Rank low, Rank high) const;
+  TaskPlan PlanTasks(const HolderLists<R>& holders, const FiledLookups& filed, Rank low,
+                     Rank high) const;
   std::size_t Slices() const { return SlicesFor(threads_, sets_.size(), grain_); }
   // Small grains make small blocks, so that tests reach several of them.
   std::size_t BitSlicedBlock() const {
@@ -223,8 +228,8 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
        TableBitSets<R>::Fit(ranks.size(), sets_.size(),
                             std::max<std::uint64_t>(kTableBitSetsBytes, 4 * sets_.items.size())))) {
     table.emplace(ranked, ranks.size(), threads_, grain_);
-    ChooseTableGroups(ranks, filed);
   }
+  ChooseTableGroups(ranks, filed, table.has_value());
   // The holder lists of a few ranges of ranks in turn, each about a quarter
   // of them all, so that they take about as much space as the ranks.
   const std::uint64_t most =
@@ -236,13 +241,17 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
       if (filed.wanted[high]) taken += ranks.Holders(high);
     }
     const HolderLists<R> holders(ranked, counts, filed.wanted, low, high, threads_);
-    LookUpRanks(ranked, ranks, holders, table ? &*table : nullptr, filed, low, high);
+    LookUpRanks(ranked, holders, table ? &*table : nullptr, filed, low, high);
     low = high;
   }
 }
 
-void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const {
+void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool table) const {
+  // Every group's estimated cost, on the table's bit sets or among its
+  // holders, whichever is less when the table is there: the tasks are
+  // planned by it.
   filed.on_table.assign(ranks.size(), 0);
+  filed.cost.assign(ranks.size(), 0);
   const double mean_size =
       static_cast<double>(sets_.items.size()) / static_cast<double>(sets_.size());
   for (Rank r = 0; r < ranks.size(); ++r) {
@@ -250,17 +259,18 @@ void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) cons
     if (g == 0) continue;
     // A group is filed in position order, so its bounds ascend: the middle
     // one stands for them all.
-    const double words = static_cast<double>(filed.Group(r)[g / 2].bound) / 64 + 1;
-    const double on_table = static_cast<double>(g) * words * kTableStepsPerWord;
+    const double on_table = static_cast<double>(g) * TableStepsPerLookup(filed.Group(r)[g / 2]);
     const double per_holder =
         std::max(static_cast<double>(std::min(g, kMostLookupsPerHolderStep)),
                  std::min(mean_size, kFullTestSteps * static_cast<double>(g)));
     const double elsewhere = static_cast<double>(ranks.Holders(r)) * per_holder;
-    if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere) {
+    if (table &&
+        (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere)) {
       filed.on_table[r] = 1;
       filed.wanted[r] = 0;
       filed.entries -= ranks.Holders(r);
     }
+    filed.cost[r] = static_cast<std::uint64_t>(filed.on_table[r] ? on_table : elsewhere) + g;
   }
 }
 
@@ -313,43 +323,44 @@ FiledLookups Filter::FileLookups(const RankedSets<R>& ranked, const ItemRanks& r
 }
 
 template <class R>
-TaskPlan Filter::PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
-                           const FiledLookups& filed, Rank low, Rank high) const {
-  // A group whose rarest item has many holders is cut into several tasks, so
-  // that no one task holds up the threads; a lookup is held when any task
-  // finds a holder. A group on the table's bit sets is one task.
-  const auto on_table = [&](Rank r) { return !filed.on_table.empty() && filed.on_table[r]; };
+TaskPlan Filter::PlanTasks(const HolderLists<R>& holders, const FiledLookups& filed, Rank low,
+                           Rank high) const {
+  // The tasks are planned by their estimated cost, not by their holders and
+  // lookups: a group of few lookups among many holders costs a step a holder,
+  // one on the table's bit sets a few words a lookup, one of many lookups
+  // among many holders far more. A group that costs more than a slice is cut
+  // into several tasks, so that no one task holds up the threads: through
+  // its holders (a lookup is held when any task finds a holder), or on the
+  // table through its lookups.
   std::uint64_t work = 0;
-  for (Rank r = low; r < high; ++r) {
-    if (filed.Count(r) != 0) work += (on_table(r) ? 0 : ranks.Holders(r)) + filed.Count(r);
-  }
+  for (Rank r = low; r < high; ++r) work += filed.cost[r];
   TaskPlan plan;
-  plan.slices = SlicesFor(threads_, work, kWorkPerGrainSet * grain_);
-  const std::uint64_t holders_per_task = plan.slices > 1 ? work / plan.slices + 1 : work + 1;
+  plan.slices = SlicesFor(threads_, work, kStepsPerGrainSet * grain_);
+  const std::uint64_t per_task = plan.slices > 1 ? work / plan.slices + 1 : work + 1;
   plan.cost_before.assign(1, 0);
   for (Rank r = low; r < high; ++r) {
-    if (filed.Count(r) == 0) continue;
-    if (on_table(r)) {
-      plan.tasks.push_back(Task{r, 0, 0, true});
-      plan.cost_before.push_back(plan.cost_before.back() + filed.Count(r));
-      continue;
-    }
-    const std::size_t list = holders[r].size();
-    for (std::size_t from = 0; from < list; from += holders_per_task) {
-      const std::size_t to = std::min<std::size_t>(list, from + holders_per_task);
-      plan.tasks.push_back(
-          Task{r, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
-      plan.cost_before.push_back(plan.cost_before.back() + (to - from) + filed.Count(r));
+    const std::size_t g = filed.Count(r);
+    if (g == 0) continue;
+    const bool on_table = filed.on_table[r] != 0;
+    const std::size_t units = on_table ? g : holders[r].size();
+    const std::size_t pieces =
+        std::clamp<std::uint64_t>(filed.cost[r] / per_task + 1, 1, std::max<std::size_t>(units, 1));
+    for (std::size_t k = 0; k < pieces; ++k) {
+      const auto from = static_cast<std::uint32_t>(SliceBegin(units, k, pieces));
+      const auto to = static_cast<std::uint32_t>(SliceBegin(units, k + 1, pieces));
+      plan.tasks.push_back(Task{r, from, to, on_table});
+      plan.cost_before.push_back(plan.cost_before.back() +
+                                 std::max<std::uint64_t>(1, filed.cost[r] / pieces));
     }
   }
   return plan;
 }
 
 template <class R>
-void Filter::LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
-                         const HolderLists<R>& holders, const TableBitSets<R>* table,
-                         const FiledLookups& filed, Rank low, Rank high) {
-  const TaskPlan plan = PlanTasks(ranks, holders, filed, low, high);
+void Filter::LookUpRanks(const RankedSets<R>& ranked, const HolderLists<R>& holders,
+                         const TableBitSets<R>* table, const FiledLookups& filed, Rank low,
+                         Rank high) {
+  const TaskPlan plan = PlanTasks(holders, filed, low, high);
   const std::uint64_t total = plan.cost_before.back();
   // Each slice of the plan's cost runs the tasks whose cost begins in it.
   ParallelTasks(threads_, plan.slices, [&](std::size_t k) {
@@ -362,7 +373,7 @@ void Filter::LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
     for (; t < plan.tasks.size() && plan.cost_before[t] < last; ++t) {
       const Task task = plan.tasks[t];
       if (task.on_table) {
-        lookup.RunOnTable(*table, filed.Group(task.rarest));
+        lookup.RunOnTable(*table, filed.Group(task.rarest).subspan(task.from, task.to - task.from));
       } else {
         lookup.Run(holders[task.rarest].subspan(task.from, task.to - task.from),
                    filed.Group(task.rarest));
