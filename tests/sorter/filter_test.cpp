@@ -185,18 +185,23 @@ TEST(FilterTest, ItemsInClassesEqualPlain) {
   }
 }
 
-// Sets of one size over a handful of items, each with a repeat, so that sets
-// of their own size may hold them: the table of all subsets answers these,
-// and the holder lists must agree with it and with the plain filter.
+// Sets over a handful of items, with a repeat, so that sets of their own
+// size may hold them: of one size, which the table of all subsets answers,
+// or (17 items) of varied sizes and half without repeats, which a bit per
+// subset answers in one pass; the holder lists must agree with them and
+// with the plain filter.
 TEST(FilterTest, FewItemsWithRepeatsInEveryWay) {
   std::mt19937 rng(5);
-  for (const int items : {6, 11, 22}) {
+  for (const int items : {6, 11, 17, 22}) {
+    const bool varied = items == 17;
     std::string input;
-    std::uniform_int_distribution<> item(0, items - 1);
-    for (int l = 0; l < 1200; ++l) {
+    std::uniform_int_distribution<> item(0, items - 1), size(1, items / 2 - 1), coin(0, 1);
+    for (int l = 0; l < (varied ? 4000 : 1200); ++l) {
       std::string line = std::to_string(item(rng));
-      line += " " + line;
-      for (int k = 0; k < items / 2 - 1; ++k) line += " " + std::to_string(item(rng));
+      if (!varied || coin(rng)) line += " " + line;
+      for (int k = varied ? size(rng) : items / 2 - 1; k > 0; --k) {
+        line += " " + std::to_string(item(rng));
+      }
       input += line + "\n";
     }
     const std::string expected = SortItemSets(input, PlainContainmentFilter);

@@ -29,6 +29,7 @@
 #include "filter/internal/lookup.h"
 #include "filter/internal/ranked_sets.h"
 #include "filter/internal/set_copy.h"
+#include "filter/internal/subset_marks.h"
 #include "filter/internal/superset_table.h"
 #include "filter/internal/table_bit_sets.h"
 
@@ -50,6 +51,9 @@ constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
 // per lookup, whichever is less.
 constexpr double kTableStepsPerWord = 4, kFullTestSteps = 8;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
+// A bit per subset of the ranked items is worth its 2^items * items steps
+// at up to this many subsets per item of the table.
+constexpr std::uint64_t kMarksPerItem = 16;
 
 double TableStepsPerLookup(const Lookup& lookup) {
   return (static_cast<double>(lookup.bound) / 64 + 1) * kTableStepsPerWord;
@@ -121,6 +125,10 @@ class Filter {
   void ForEachLookup(std::size_t slices, Task&& task) const;
   template <class R>
   void LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks);
+  // Every lookup in one pass over the sets in order, through a bit per
+  // subset of the `items` ranked items.
+  template <class R>
+  void LookUpInSubsetMarks(const RankedSets<R>& ranked, std::size_t items);
   template <class R>
   FiledLookups FileLookups(const RankedSets<R>& ranked, const ItemRanks& ranks);
   // Estimates each group's cost, and, when `table` (the table's bit sets are
@@ -221,6 +229,11 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     });
     return;
   }
+  if (superset_table_ && ranks.size() <= SubsetMarks::kMostItems &&
+      (std::uint64_t{1} << ranks.size()) <= kMarksPerItem * sets_.items.size()) {
+    LookUpInSubsetMarks(ranked, ranks.size());
+    return;
+  }
   FiledLookups filed = FileLookups(ranked, ranks);
   std::optional<TableBitSets<R>> table;
   if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
@@ -271,6 +284,22 @@ void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool
       filed.entries -= ranks.Holders(r);
     }
     filed.cost[r] = static_cast<std::uint64_t>(filed.on_table[r] ? on_table : elsewhere) + g;
+  }
+}
+
+template <class R>
+void Filter::LookUpInSubsetMarks(const RankedSets<R>& ranked, std::size_t items) {
+  // Each lookup is asked just before its own set is added. For a set with
+  // repeats that is its bound; for one without, the sets of its own size
+  // added since its bound cannot hold it (none equals it, and one with
+  // repeats has fewer distinct items), so the answer is the same.
+  SubsetMarks marks(items);
+  for (std::size_t p = 0; p < sets_.size(); ++p) {
+    const std::uint32_t mask = MaskOf(ranked[p]);
+    if (keep_[p] == kLookUp || keep_[p] == kLookUpRepeats) {
+      keep_[p] = ranked.HasLoneItem(p) || !marks.Marked(mask);
+    }
+    marks.Add(mask);
   }
 }
 
