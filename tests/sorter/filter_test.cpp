@@ -185,6 +185,40 @@ TEST(FilterTest, ItemsInClassesEqualPlain) {
   }
 }
 
+// Slices of 32 lookups, which give the table's bit sets 16 KB: enough for
+// the few large sets at the front of a table, not for the whole table.
+KeepFlags FrontTableFilter(const ItemTable& ordered, ItemBounds range,
+                           const FilterOptions& options) {
+  FilterOptions changed = options;
+  changed.grain = 32;
+  return IndexedContainmentFilter(ordered, range, changed);
+}
+
+// A few large sets of 300 items before many small ones of the first 30: the
+// large sets settle the lookups they hold through bit sets of their own, and
+// the small sets still hold each other through the holder lists.
+TEST(FilterTest, LargeSetsAtTheFront) {
+  std::mt19937 rng(99);
+  std::vector<int> pool(300);
+  for (int i = 0; i < 300; ++i) pool[static_cast<std::size_t>(i)] = i;
+  std::uniform_int_distribution<> small(2, 8);
+  std::string input;
+  for (int l = 0; l < 2100; ++l) {
+    const bool large = l < 100;
+    std::shuffle(pool.begin(), pool.begin() + (large ? 300 : 30), rng);
+    for (int k = large ? 60 : small(rng); k > 0; --k) {
+      input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
+    }
+    input += '\n';
+  }
+  const std::string expected = SortItemSets(input, PlainContainmentFilter);
+  for (unsigned threads : {1u, 4u}) {
+    ASSERT_EQ(SortItemSets(input, FrontTableFilter, 1 << 20, threads), expected)
+        << threads << " threads";
+  }
+  ExpectEveryStrategyEqualsPlain(input);
+}
+
 // Sets over a handful of items, with a repeat, so that sets of their own
 // size may hold them: of one size, which the table of all subsets answers,
 // or (17 items) of varied sizes and half without repeats, which a bit per

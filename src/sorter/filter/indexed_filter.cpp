@@ -54,6 +54,9 @@ constexpr std::size_t kMostLookupsPerHolderStep = 16;
 // A bit per subset of the ranked items is worth its 2^items * items steps
 // at up to this many subsets per item of the table.
 constexpr std::uint64_t kMarksPerItem = 16;
+// The bit sets of the front of the table are made when its sets hold at
+// least one item in this many.
+constexpr std::uint64_t kFrontShare = 4;
 
 double TableStepsPerLookup(const Lookup& lookup) {
   return (static_cast<double>(lookup.bound) / 64 + 1) * kTableStepsPerWord;
@@ -125,6 +128,21 @@ class Filter {
   void ForEachLookup(std::size_t slices, Task&& task) const;
   template <class R>
   void LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks);
+  // The bytes the table's bit sets may take, for the whole table or for its
+  // front: small grains make them few, so that tests reach the front alone.
+  std::uint64_t TableBitSetsBudget(bool whole) const {
+    const std::uint64_t bytes =
+        whole ? std::max<std::uint64_t>(kTableBitSetsBytes, 4 * sets_.items.size())
+              : kTableBitSetsBytes;
+    return bytes / kGrain * std::min(grain_, kGrain);
+  }
+  // When the sets at the front of the table, those with the most items,
+  // hold a good share of all items (a few huge sets before many small
+  // ones), their bit sets settle every lookup held by one of them, and
+  // front_ becomes the first position past them, so that no group passes
+  // them again.
+  template <class R>
+  void LookUpInFront(const RankedSets<R>& ranked, std::size_t ranks);
   // Every lookup in one pass over the sets in order, through a bit per
   // subset of the `items` ranked items.
   template <class R>
@@ -142,6 +160,13 @@ class Filter {
   template <class R>
   TaskPlan PlanTasks(const HolderLists<R>& holders, const FiledLookups& filed, Rank low,
                      Rank high) const;
+  // The holders of rank r past the front, which LookUpInFront has settled.
+  template <class R>
+  std::span<const std::uint32_t> Candidates(const HolderLists<R>& holders, Rank r) const {
+    const std::span<const std::uint32_t> all = holders[r];
+    return all.subspan(
+        static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), front_) - all.begin()));
+  }
   std::size_t Slices() const { return SlicesFor(threads_, sets_.size(), grain_); }
   // Small grains make small blocks, so that tests reach several of them.
   std::size_t BitSlicedBlock() const {
@@ -158,6 +183,7 @@ class Filter {
   KeepFlags keep_;
   const std::uint64_t seed_;
   std::vector<std::uint32_t> class_begin_;  // first position of each size class
+  std::uint32_t front_ = 0;                 // holders before it are settled through LookUpInFront
 };
 
 template <class Task>
@@ -234,14 +260,16 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     LookUpInSubsetMarks(ranked, ranks.size());
     return;
   }
+  const std::uint64_t budget = TableBitSetsBudget(true);
+  const bool whole_table = strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
+                           (strategy_ == FilterOptions::GroupStrategy::kByCost &&
+                            TableBitSets<R>::Fit(ranks.size(), sets_.size(), budget));
+  if (!whole_table && strategy_ == FilterOptions::GroupStrategy::kByCost) {
+    LookUpInFront(ranked, ranks.size());
+  }
   FiledLookups filed = FileLookups(ranked, ranks);
   std::optional<TableBitSets<R>> table;
-  if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
-      (strategy_ == FilterOptions::GroupStrategy::kByCost &&
-       TableBitSets<R>::Fit(ranks.size(), sets_.size(),
-                            std::max<std::uint64_t>(kTableBitSetsBytes, 4 * sets_.items.size())))) {
-    table.emplace(ranked, ranks.size(), threads_, grain_);
-  }
+  if (whole_table) table.emplace(ranked, ranks.size(), sets_.size(), threads_, grain_);
   ChooseTableGroups(ranks, filed, table.has_value());
   // The holder lists of a few ranges of ranks in turn, each about a quarter
   // of them all, so that they take about as much space as the ranks.
@@ -285,6 +313,28 @@ void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool
     }
     filed.cost[r] = static_cast<std::uint64_t>(filed.on_table[r] ? on_table : elsewhere) + g;
   }
+}
+
+template <class R>
+void Filter::LookUpInFront(const RankedSets<R>& ranked, std::size_t ranks) {
+  const std::uint64_t budget = TableBitSetsBudget(false);
+  // The front: the sets of at least kFrontShare times the mean size, as far
+  // as the budget goes.
+  const std::size_t most = std::min(sets_.size(), budget * 8 / std::max<std::size_t>(ranks, 1));
+  const std::uint64_t large = kFrontShare * sets_.items.size() / sets_.size();
+  std::uint64_t items = 0;
+  std::size_t front = 0;
+  for (; front < most && sets_[front].size() >= large; ++front) items += sets_[front].size();
+  if (front == 0 || items * kFrontShare < sets_.items.size()) return;
+  const TableBitSets<R> table(ranked, ranks, front, threads_, grain_);
+  ForEachLookup(Slices(), [&](std::size_t, std::size_t p, std::uint32_t bound) {
+    const std::span<const R> set = ranked[p];
+    if (!ranked.HasLoneItem(p) && set.size() > 1 &&
+        table.HeldBelow(set, std::min<std::uint32_t>(bound, static_cast<std::uint32_t>(front)))) {
+      keep_[p] = 0;
+    }
+  });
+  front_ = static_cast<std::uint32_t>(front);
 }
 
 template <class R>
@@ -371,7 +421,7 @@ TaskPlan Filter::PlanTasks(const HolderLists<R>& holders, const FiledLookups& fi
     const std::size_t g = filed.Count(r);
     if (g == 0) continue;
     const bool on_table = filed.on_table[r] != 0;
-    const std::size_t units = on_table ? g : holders[r].size();
+    const std::size_t units = on_table ? g : Candidates(holders, r).size();
     const std::size_t pieces =
         std::clamp<std::uint64_t>(filed.cost[r] / per_task + 1, 1, std::max<std::size_t>(units, 1));
     for (std::size_t k = 0; k < pieces; ++k) {
@@ -404,7 +454,7 @@ void Filter::LookUpRanks(const RankedSets<R>& ranked, const HolderLists<R>& hold
       if (task.on_table) {
         lookup.RunOnTable(*table, filed.Group(task.rarest).subspan(task.from, task.to - task.from));
       } else {
-        lookup.Run(holders[task.rarest].subspan(task.from, task.to - task.from),
+        lookup.Run(Candidates(holders, task.rarest).subspan(task.from, task.to - task.from),
                    filed.Group(task.rarest));
       }
       for (std::size_t q = 0; q < lookup.lookups().size(); ++q) {
