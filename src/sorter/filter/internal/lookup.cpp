@@ -245,7 +245,8 @@ void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
     // Holders at or past the last bound can hold no lookup of the group.
     const auto useful = static_cast<std::size_t>(
         std::lower_bound(holders.begin(), holders.end(), lookups_.back().bound) - holders.begin());
-    RuleOutUnheldItems(holders.first(useful), needed);
+    // Within one block its own rows rule out as much.
+    if (useful > block_) RuleOutUnheldItems(holders.first(useful), needed);
     for (std::size_t b = 0; b < useful; b += block_) {
       const auto block = holders.subspan(b, std::min(block_, useful - b));
       if (!PassBoundsUpTo(block[0])) break;
