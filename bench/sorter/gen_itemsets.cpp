@@ -207,15 +207,19 @@ void Baskets(std::size_t n, std::size_t products, Rng& rng, LineWriter& out) {
 
 void Sparse(std::size_t n, Rng& rng, LineWriter& out) { Baskets(n, 50'000, rng, out); }
 
-// Long sets over few items: 10 to 200 of 500 items, uniformly.
-void Dense(std::size_t n, Rng& rng, LineWriter& out) {
-  std::vector<Item> pool = ShuffledIds(500, rng);
+// Sets of `least` to `most` distinct items of `items`, uniformly.
+void DistinctOf(std::size_t n, std::size_t items, std::size_t least, std::size_t most, Rng& rng,
+                LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(items, rng);
   Set set;
   for (std::size_t line = 0; line < n; ++line) {
-    SampleDistinct(pool, rng.Between(10, 200), rng, set);
+    SampleDistinct(pool, rng.Between(least, most), rng, set);
     out.Write(set);
   }
 }
+
+// Long sets over few items: 10 to 200 of 500 items, uniformly.
+void Dense(std::size_t n, Rng& rng, LineWriter& out) { DistinctOf(n, 500, 10, 200, rng, out); }
 
 // What a frequent item set miner prints: every non-empty subset of some
 // patterns of 3 to 14 items, each subset once, in no particular order.
@@ -410,6 +414,75 @@ void RepeatedFirst(std::size_t n, std::size_t distinct, std::size_t items, Rng& 
 
 void RepeatSparse(std::size_t n, Rng& rng, LineWriter& out) { RepeatedFirst(n, 3, 200, rng, out); }
 void RepeatDense(std::size_t n, Rng& rng, LineWriter& out) { RepeatedFirst(n, 11, 22, rng, out); }
+void Repeat25(std::size_t n, Rng& rng, LineWriter& out) { RepeatedFirst(n, 12, 25, rng, out); }
+void Repeat24(std::size_t n, Rng& rng, LineWriter& out) { RepeatedFirst(n, 12, 24, rng, out); }
+
+// A small catalogue, no repeats: 8 to 14 distinct of 30 items.
+void Catalogue(std::size_t n, Rng& rng, LineWriter& out) { DistinctOf(n, 30, 8, 14, rng, out); }
+
+// Near misses: half the sets 20 of 60 items; the others 18 items of an
+// earlier such set and one item it lacks, so that every lookup finds a set
+// holding all its items but one.
+void NearMiss(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(60, rng);
+  std::vector<Set> recent;
+  Set set;
+  for (std::size_t line = 0; line < n; ++line) {
+    if (recent.empty() || rng.Chance(0.5)) {
+      SampleDistinct(pool, 20, rng, set);
+      if (recent.size() < 1000)
+        recent.push_back(set);
+      else
+        recent[rng.Below(recent.size())] = set;
+    } else {
+      Set base = recent[rng.Below(recent.size())];
+      rng.Shuffle(std::span(base));
+      set.assign(base.begin(), base.begin() + 18);
+      Item lacking;
+      do lacking = pool[rng.Below(pool.size())];
+      while (std::find(base.begin(), base.end(), lacking) != base.end());
+      set.push_back(lacking);
+    }
+    out.Write(set);
+  }
+}
+
+// Large holders: 1,000 to 2,000 sets of 10,000 of 20,000 items first, then
+// small sets of 3 to 12 of those items.
+void LargeHolders(std::size_t n, Rng& rng, LineWriter& out) {
+  std::vector<Item> pool = ShuffledIds(20000, rng);
+  const std::size_t large = std::min<std::size_t>(n, rng.Between(1000, 2000));
+  Set set;
+  for (std::size_t line = 0; line < n; ++line) {
+    SampleDistinct(pool, line < large ? 10000 : rng.Between(3, 12), rng, set);
+    out.Write(set);
+  }
+}
+
+// Realistic baskets: 1 to 6 bundles of 2 to 4 items each, bundles
+// Zipf-popular among 5,000.
+void Bundles(std::size_t n, Rng& rng, LineWriter& out) {
+  constexpr std::size_t kBundles = 5000;
+  const Zipf popularity(kBundles, 1.0);
+  std::vector<Set> bundles(kBundles);
+  Item next = 1;
+  for (Set& bundle : bundles) {
+    for (std::uint64_t k = rng.Between(2, 4); k > 0; --k) bundle.push_back(next++);
+  }
+  const std::vector<Item> ids = ShuffledIds(next - 1, rng);
+  Set set;
+  for (std::size_t line = 0; line < n; ++line) {
+    set.clear();
+    for (std::uint64_t k = rng.Between(1, 6); k > 0; --k) {
+      for (const Item item : bundles[popularity(rng)]) {
+        if (std::find(set.begin(), set.end(), ids[item - 1]) == set.end()) {
+          set.push_back(ids[item - 1]);
+        }
+      }
+    }
+    out.Write(set);
+  }
+}
 
 // Skewed baskets: most hold two to four items, a heavy tail holds hundreds
 // (sizes by a Pareto law, capped at 2,000), and items are steeply
@@ -553,6 +626,12 @@ constexpr Kind kKinds[] = {
     {"unforged", Unforged},
     {"repeat-sparse", RepeatSparse},
     {"repeat-dense", RepeatDense},
+    {"repeat-25", Repeat25},
+    {"repeat-24", Repeat24},
+    {"catalogue", Catalogue},
+    {"nearmiss", NearMiss},
+    {"largeholders", LargeHolders},
+    {"bundles", Bundles},
     {"skewed", Skewed},
     {"giant", Giant},
     {"frequent", Frequent},

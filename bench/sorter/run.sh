@@ -128,7 +128,9 @@ for s in "${series[@]}"; do
       [[ -z $quick ]] || n=1
       # kind:smallest:largest, doubling between.
       for entry in dense:20000:320000 frequent:50000:400000 blocks:50000:400000 \
-                  closed:50000:400000 colours:100000:800000; do
+                  closed:50000:400000 colours:100000:800000 nearmiss:50000:200000 \
+                  largeholders:50000:200000 catalogue:100000:400000 repeat-25:50000:200000 \
+                  repeat-dense:100000:400000 bundles:400000:1600000; do
         IFS=: read -r kind sets last <<< "$entry"
         [[ -z $quick ]] || sets=5000 last=10000
         for ((; sets <= last; sets *= 2)); do files+=("$(synthetic "$kind" "$sets")"); done

@@ -117,12 +117,26 @@ TEST(FilterTest, IndexedInFinestSlicesEqualsPlain) {
   }
 }
 
+// The lists with the default grains, and every strategy at the finest grains,
+// each on one thread and on several, equal the plain filter on `input`.
+void ExpectEveryStrategyEqualsPlain(const std::string& input) {
+  const std::string expected = SortItemSets(input, PlainContainmentFilter);
+  for (unsigned threads : {1u, 4u}) {
+    ASSERT_EQ(SortItemSets(input, ListsOnlyFilter, 1 << 20, threads), expected);
+    for (const ContainmentFilter filter : kEveryFinestFilter) {
+      ASSERT_EQ(SortItemSets(input, filter, 1 << 20, threads, Grains::Finest()), expected)
+          << threads << " threads";
+    }
+  }
+}
+
 // Dense sets of varying size over few items, where holders mostly hold a
 // lookup's second item too: groups large enough to be weighed, some taking
 // bit sets and others the hash in one run, at the default and finest grains.
 TEST(FilterTest, DenseGroupsInEitherStrategyEqualPlain) {
   std::mt19937 rng(2027);
   for (const int items : {30, 60}) {
+    SCOPED_TRACE(std::to_string(items) + " items");
     std::string input;
     std::vector<int> pool(static_cast<std::size_t>(items));
     for (int i = 0; i < items; ++i) pool[static_cast<std::size_t>(i)] = i;
@@ -133,29 +147,95 @@ TEST(FilterTest, DenseGroupsInEitherStrategyEqualPlain) {
         input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
       input += '\n';
     }
-    const std::string expected = SortItemSets(input, PlainContainmentFilter);
-    for (unsigned threads : {1u, 4u}) {
-      ASSERT_EQ(SortItemSets(input, ListsOnlyFilter, 1 << 20, threads), expected);
-      for (const ContainmentFilter filter : kEveryFinestFilter) {
-        ASSERT_EQ(SortItemSets(input, filter, 1 << 20, threads, Grains::Finest()), expected)
-            << items << " items, " << threads << " threads";
-      }
-    }
+    ExpectEveryStrategyEqualsPlain(input);
   }
 }
 
-// Sets of one size over a handful of items, each with a repeat, so that sets
-// of their own size may hold them: the table of all subsets answers these,
-// and the holder lists must agree with it and with the plain filter.
+// Items in two classes: most large sets draw from one class, so the holders
+// of a lookup's rarest item mostly lack its items of the other class and
+// whole groups are ruled out at once; the few large sets that mix the two
+// must still be found as holders, early or late among a group's holders.
+TEST(FilterTest, ItemsInClassesEqualPlain) {
+  std::mt19937 rng(1618);
+  for (const int mixed_large : {0, 3, 40}) {
+    std::string input;
+    std::vector<int> pool(8);
+    std::uniform_int_distribution<> coin(0, 1), line_kind(0, 999);
+    const auto draw = [&](int cls, int count) {
+      for (int i = 0; i < 8; ++i) pool[static_cast<std::size_t>(i)] = cls * 100 + i;
+      std::shuffle(pool.begin(), pool.end(), rng);
+      for (int k = 0; k < count; ++k)
+        input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
+    };
+    for (int l = 0; l < 2000; ++l) {
+      const int one = coin(rng), kind = line_kind(rng);
+      if (kind < mixed_large) {
+        draw(one, 4);
+        draw(1 - one, 3);
+      } else if (kind < 500) {
+        draw(one, 7);
+      } else {
+        draw(one, 3);
+        draw(1 - one, 2);
+      }
+      input += '\n';
+    }
+    SCOPED_TRACE(std::to_string(mixed_large) + " mixed large sets in 1000");
+    ExpectEveryStrategyEqualsPlain(input);
+  }
+}
+
+// Slices of 32 lookups, which give the table's bit sets 16 KB: enough for
+// the few large sets at the front of a table, not for the whole table.
+KeepFlags FrontTableFilter(const ItemTable& ordered, ItemBounds range,
+                           const FilterOptions& options) {
+  FilterOptions changed = options;
+  changed.grain = 32;
+  return IndexedContainmentFilter(ordered, range, changed);
+}
+
+// A few large sets of 300 items before many small ones of the first 30: the
+// large sets settle the lookups they hold through bit sets of their own, and
+// the small sets still hold each other through the holder lists.
+TEST(FilterTest, LargeSetsAtTheFront) {
+  std::mt19937 rng(99);
+  std::vector<int> pool(300);
+  for (int i = 0; i < 300; ++i) pool[static_cast<std::size_t>(i)] = i;
+  std::uniform_int_distribution<> small(2, 8);
+  std::string input;
+  for (int l = 0; l < 2100; ++l) {
+    const bool large = l < 100;
+    std::shuffle(pool.begin(), pool.begin() + (large ? 300 : 30), rng);
+    for (int k = large ? 60 : small(rng); k > 0; --k) {
+      input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
+    }
+    input += '\n';
+  }
+  const std::string expected = SortItemSets(input, PlainContainmentFilter);
+  for (unsigned threads : {1u, 4u}) {
+    ASSERT_EQ(SortItemSets(input, FrontTableFilter, 1 << 20, threads), expected)
+        << threads << " threads";
+  }
+  ExpectEveryStrategyEqualsPlain(input);
+}
+
+// Sets over a handful of items, with a repeat, so that sets of their own
+// size may hold them: of one size, which the table of all subsets answers,
+// or (17 items) of varied sizes and half without repeats, which a bit per
+// subset answers in one pass; the holder lists must agree with them and
+// with the plain filter.
 TEST(FilterTest, FewItemsWithRepeatsInEveryWay) {
   std::mt19937 rng(5);
-  for (const int items : {6, 11, 22}) {
+  for (const int items : {6, 11, 17, 22}) {
+    const bool varied = items == 17;
     std::string input;
-    std::uniform_int_distribution<> item(0, items - 1);
-    for (int l = 0; l < 1200; ++l) {
+    std::uniform_int_distribution<> item(0, items - 1), size(1, items / 2 - 1), coin(0, 1);
+    for (int l = 0; l < (varied ? 4000 : 1200); ++l) {
       std::string line = std::to_string(item(rng));
-      line += " " + line;
-      for (int k = 0; k < items / 2 - 1; ++k) line += " " + std::to_string(item(rng));
+      if (!varied || coin(rng)) line += " " + line;
+      for (int k = varied ? size(rng) : items / 2 - 1; k > 0; --k) {
+        line += " " + std::to_string(item(rng));
+      }
       input += line + "\n";
     }
     const std::string expected = SortItemSets(input, PlainContainmentFilter);

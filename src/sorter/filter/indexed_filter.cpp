@@ -29,6 +29,7 @@
 #include "filter/internal/lookup.h"
 #include "filter/internal/ranked_sets.h"
 #include "filter/internal/set_copy.h"
+#include "filter/internal/subset_marks.h"
 #include "filter/internal/superset_table.h"
 #include "filter/internal/table_bit_sets.h"
 
@@ -38,9 +39,9 @@ namespace {
 constexpr std::size_t kGrain = std::size_t{1} << 14;  // sets per parallel slice at least
 // Flags of sets still to be looked up: among larger sets, or among all before.
 constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
-// Per set of the grain: holders and lookups in each parallel slice of the
+// Per set of the grain: estimated steps in each parallel slice of the
 // lookups at least, and holder-list entries built at once at least.
-constexpr std::uint64_t kWorkPerGrainSet = 4, kListEntriesPerGrainSet = 512;
+constexpr std::uint64_t kStepsPerGrainSet = 64, kListEntriesPerGrainSet = 512;
 // The table's bit sets are made when they take at most this many bytes, or
 // as many as the table's items.
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
@@ -50,6 +51,16 @@ constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
 // per lookup, whichever is less.
 constexpr double kTableStepsPerWord = 4, kFullTestSteps = 8;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
+// A bit per subset of the ranked items is worth its 2^items * items steps
+// at up to this many subsets per item of the table.
+constexpr std::uint64_t kMarksPerItem = 16;
+// The bit sets of the front of the table are made when its sets hold at
+// least one item in this many.
+constexpr std::uint64_t kFrontShare = 4;
+
+double TableStepsPerLookup(const Lookup& lookup) {
+  return (static_cast<double>(lookup.bound) / 64 + 1) * kTableStepsPerWord;
+}
 
 std::uint64_t RunSeed() {
   std::uint64_t seed =
@@ -68,6 +79,7 @@ struct FiledLookups {
   std::vector<std::uint32_t> start;
   std::vector<std::uint8_t> wanted;    // per rank: its holder list is needed
   std::vector<std::uint8_t> on_table;  // per rank: its group is looked up in the table's bit sets
+  std::vector<std::uint64_t> cost;     // per rank: estimated steps of its group's lookups
   std::uint64_t entries = 0;           // in the holder lists of all wanted ranks
   std::unique_ptr<Lookup[]> lookups;
 
@@ -78,7 +90,7 @@ struct FiledLookups {
 };
 
 // A group's lookups against a slice [from, to) of its rarest item's holders,
-// or, on_table, the whole group against the table's bit sets.
+// or, on_table, the lookups [from, to) of the group against the table's bit sets.
 struct Task {
   Rank rarest;
   std::uint32_t from, to;
@@ -116,19 +128,45 @@ class Filter {
   void ForEachLookup(std::size_t slices, Task&& task) const;
   template <class R>
   void LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks);
+  // The bytes the table's bit sets may take, for the whole table or for its
+  // front: small grains make them few, so that tests reach the front alone.
+  std::uint64_t TableBitSetsBudget(bool whole) const {
+    const std::uint64_t bytes =
+        whole ? std::max<std::uint64_t>(kTableBitSetsBytes, 4 * sets_.items.size())
+              : kTableBitSetsBytes;
+    return bytes / kGrain * std::min(grain_, kGrain);
+  }
+  // When the sets at the front of the table, those with the most items,
+  // hold a good share of all items (a few huge sets before many small
+  // ones), their bit sets settle every lookup held by one of them, and
+  // front_ becomes the first position past them, so that no group passes
+  // them again.
+  template <class R>
+  void LookUpInFront(const RankedSets<R>& ranked, std::size_t ranks);
+  // Every lookup in one pass over the sets in order, through a bit per
+  // subset of the `items` ranked items.
+  template <class R>
+  void LookUpInSubsetMarks(const RankedSets<R>& ranked, std::size_t items);
   template <class R>
   FiledLookups FileLookups(const RankedSets<R>& ranked, const ItemRanks& ranks);
-  // Moves to the table's bit sets the groups expected to cost less there.
-  void ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const;
+  // Estimates each group's cost, and, when `table` (the table's bit sets are
+  // made), moves to them the groups expected to cost less there.
+  void ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool table) const;
   // Looks up the groups of the ranks [low, high) among their holders, or
   // in `table` for the groups moved there.
   template <class R>
-  void LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
-                   const HolderLists<R>& holders, const TableBitSets<R>* table,
-                   const FiledLookups& filed, Rank low, Rank high);
+  void LookUpRanks(const RankedSets<R>& ranked, const HolderLists<R>& holders,
+                   const TableBitSets<R>* table, const FiledLookups& filed, Rank low, Rank high);
   template <class R>
-  TaskPlan PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
-                     const FiledLookups& filed, Rank low, Rank high) const;
+  TaskPlan PlanTasks(const HolderLists<R>& holders, const FiledLookups& filed, Rank low,
+                     Rank high) const;
+  // The holders of rank r past the front, which LookUpInFront has settled.
+  template <class R>
+  std::span<const std::uint32_t> Candidates(const HolderLists<R>& holders, Rank r) const {
+    const std::span<const std::uint32_t> all = holders[r];
+    return all.subspan(
+        static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), front_) - all.begin()));
+  }
   std::size_t Slices() const { return SlicesFor(threads_, sets_.size(), grain_); }
   // Small grains make small blocks, so that tests reach several of them.
   std::size_t BitSlicedBlock() const {
@@ -145,6 +183,7 @@ class Filter {
   KeepFlags keep_;
   const std::uint64_t seed_;
   std::vector<std::uint32_t> class_begin_;  // first position of each size class
+  std::uint32_t front_ = 0;                 // holders before it are settled through LookUpInFront
 };
 
 template <class Task>
@@ -216,15 +255,22 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     });
     return;
   }
+  if (superset_table_ && ranks.size() <= SubsetMarks::kMostItems &&
+      (std::uint64_t{1} << ranks.size()) <= kMarksPerItem * sets_.items.size()) {
+    LookUpInSubsetMarks(ranked, ranks.size());
+    return;
+  }
+  const std::uint64_t budget = TableBitSetsBudget(true);
+  const bool whole_table = strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
+                           (strategy_ == FilterOptions::GroupStrategy::kByCost &&
+                            TableBitSets<R>::Fit(ranks.size(), sets_.size(), budget));
+  if (!whole_table && strategy_ == FilterOptions::GroupStrategy::kByCost) {
+    LookUpInFront(ranked, ranks.size());
+  }
   FiledLookups filed = FileLookups(ranked, ranks);
   std::optional<TableBitSets<R>> table;
-  if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
-      (strategy_ == FilterOptions::GroupStrategy::kByCost &&
-       TableBitSets<R>::Fit(ranks.size(), sets_.size(),
-                            std::max<std::uint64_t>(kTableBitSetsBytes, 4 * sets_.items.size())))) {
-    table.emplace(ranked, ranks.size(), threads_, grain_);
-    ChooseTableGroups(ranks, filed);
-  }
+  if (whole_table) table.emplace(ranked, ranks.size(), sets_.size(), threads_, grain_);
+  ChooseTableGroups(ranks, filed, table.has_value());
   // The holder lists of a few ranges of ranks in turn, each about a quarter
   // of them all, so that they take about as much space as the ranks.
   const std::uint64_t most =
@@ -236,13 +282,17 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
       if (filed.wanted[high]) taken += ranks.Holders(high);
     }
     const HolderLists<R> holders(ranked, counts, filed.wanted, low, high, threads_);
-    LookUpRanks(ranked, ranks, holders, table ? &*table : nullptr, filed, low, high);
+    LookUpRanks(ranked, holders, table ? &*table : nullptr, filed, low, high);
     low = high;
   }
 }
 
-void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) const {
+void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool table) const {
+  // Every group's estimated cost, on the table's bit sets or among its
+  // holders, whichever is less when the table is there: the tasks are
+  // planned by it.
   filed.on_table.assign(ranks.size(), 0);
+  filed.cost.assign(ranks.size(), 0);
   const double mean_size =
       static_cast<double>(sets_.items.size()) / static_cast<double>(sets_.size());
   for (Rank r = 0; r < ranks.size(); ++r) {
@@ -250,17 +300,56 @@ void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed) cons
     if (g == 0) continue;
     // A group is filed in position order, so its bounds ascend: the middle
     // one stands for them all.
-    const double words = static_cast<double>(filed.Group(r)[g / 2].bound) / 64 + 1;
-    const double on_table = static_cast<double>(g) * words * kTableStepsPerWord;
+    const double on_table = static_cast<double>(g) * TableStepsPerLookup(filed.Group(r)[g / 2]);
     const double per_holder =
         std::max(static_cast<double>(std::min(g, kMostLookupsPerHolderStep)),
                  std::min(mean_size, kFullTestSteps * static_cast<double>(g)));
     const double elsewhere = static_cast<double>(ranks.Holders(r)) * per_holder;
-    if (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere) {
+    if (table &&
+        (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere)) {
       filed.on_table[r] = 1;
       filed.wanted[r] = 0;
       filed.entries -= ranks.Holders(r);
     }
+    filed.cost[r] = static_cast<std::uint64_t>(filed.on_table[r] ? on_table : elsewhere) + g;
+  }
+}
+
+template <class R>
+void Filter::LookUpInFront(const RankedSets<R>& ranked, std::size_t ranks) {
+  const std::uint64_t budget = TableBitSetsBudget(false);
+  // The front: the sets of at least kFrontShare times the mean size, as far
+  // as the budget goes.
+  const std::size_t most = std::min(sets_.size(), budget * 8 / std::max<std::size_t>(ranks, 1));
+  const std::uint64_t large = kFrontShare * sets_.items.size() / sets_.size();
+  std::uint64_t items = 0;
+  std::size_t front = 0;
+  for (; front < most && sets_[front].size() >= large; ++front) items += sets_[front].size();
+  if (front == 0 || items * kFrontShare < sets_.items.size()) return;
+  const TableBitSets<R> table(ranked, ranks, front, threads_, grain_);
+  ForEachLookup(Slices(), [&](std::size_t, std::size_t p, std::uint32_t bound) {
+    const std::span<const R> set = ranked[p];
+    if (!ranked.HasLoneItem(p) && set.size() > 1 &&
+        table.HeldBelow(set, std::min<std::uint32_t>(bound, static_cast<std::uint32_t>(front)))) {
+      keep_[p] = 0;
+    }
+  });
+  front_ = static_cast<std::uint32_t>(front);
+}
+
+template <class R>
+void Filter::LookUpInSubsetMarks(const RankedSets<R>& ranked, std::size_t items) {
+  // Each lookup is asked just before its own set is added. For a set with
+  // repeats that is its bound; for one without, the sets of its own size
+  // added since its bound cannot hold it (none equals it, and one with
+  // repeats has fewer distinct items), so the answer is the same.
+  SubsetMarks marks(items);
+  for (std::size_t p = 0; p < sets_.size(); ++p) {
+    const std::uint32_t mask = MaskOf(ranked[p]);
+    if (keep_[p] == kLookUp || keep_[p] == kLookUpRepeats) {
+      keep_[p] = ranked.HasLoneItem(p) || !marks.Marked(mask);
+    }
+    marks.Add(mask);
   }
 }
 
@@ -313,43 +402,44 @@ FiledLookups Filter::FileLookups(const RankedSets<R>& ranked, const ItemRanks& r
 }
 
 template <class R>
-TaskPlan Filter::PlanTasks(const ItemRanks& ranks, const HolderLists<R>& holders,
-                           const FiledLookups& filed, Rank low, Rank high) const {
-  // A group whose rarest item has many holders is cut into several tasks, so
-  // that no one task holds up the threads; a lookup is held when any task
-  // finds a holder. A group on the table's bit sets is one task.
-  const auto on_table = [&](Rank r) { return !filed.on_table.empty() && filed.on_table[r]; };
+TaskPlan Filter::PlanTasks(const HolderLists<R>& holders, const FiledLookups& filed, Rank low,
+                           Rank high) const {
+  // The tasks are planned by their estimated cost, not by their holders and
+  // lookups: a group of few lookups among many holders costs a step a holder,
+  // one on the table's bit sets a few words a lookup, one of many lookups
+  // among many holders far more. A group that costs more than a slice is cut
+  // into several tasks, so that no one task holds up the threads: through
+  // its holders (a lookup is held when any task finds a holder), or on the
+  // table through its lookups.
   std::uint64_t work = 0;
-  for (Rank r = low; r < high; ++r) {
-    if (filed.Count(r) != 0) work += (on_table(r) ? 0 : ranks.Holders(r)) + filed.Count(r);
-  }
+  for (Rank r = low; r < high; ++r) work += filed.cost[r];
   TaskPlan plan;
-  plan.slices = SlicesFor(threads_, work, kWorkPerGrainSet * grain_);
-  const std::uint64_t holders_per_task = plan.slices > 1 ? work / plan.slices + 1 : work + 1;
+  plan.slices = SlicesFor(threads_, work, kStepsPerGrainSet * grain_);
+  const std::uint64_t per_task = plan.slices > 1 ? work / plan.slices + 1 : work + 1;
   plan.cost_before.assign(1, 0);
   for (Rank r = low; r < high; ++r) {
-    if (filed.Count(r) == 0) continue;
-    if (on_table(r)) {
-      plan.tasks.push_back(Task{r, 0, 0, true});
-      plan.cost_before.push_back(plan.cost_before.back() + filed.Count(r));
-      continue;
-    }
-    const std::size_t list = holders[r].size();
-    for (std::size_t from = 0; from < list; from += holders_per_task) {
-      const std::size_t to = std::min<std::size_t>(list, from + holders_per_task);
-      plan.tasks.push_back(
-          Task{r, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
-      plan.cost_before.push_back(plan.cost_before.back() + (to - from) + filed.Count(r));
+    const std::size_t g = filed.Count(r);
+    if (g == 0) continue;
+    const bool on_table = filed.on_table[r] != 0;
+    const std::size_t units = on_table ? g : Candidates(holders, r).size();
+    const std::size_t pieces =
+        std::clamp<std::uint64_t>(filed.cost[r] / per_task + 1, 1, std::max<std::size_t>(units, 1));
+    for (std::size_t k = 0; k < pieces; ++k) {
+      const auto from = static_cast<std::uint32_t>(SliceBegin(units, k, pieces));
+      const auto to = static_cast<std::uint32_t>(SliceBegin(units, k + 1, pieces));
+      plan.tasks.push_back(Task{r, from, to, on_table});
+      plan.cost_before.push_back(plan.cost_before.back() +
+                                 std::max<std::uint64_t>(1, filed.cost[r] / pieces));
     }
   }
   return plan;
 }
 
 template <class R>
-void Filter::LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
-                         const HolderLists<R>& holders, const TableBitSets<R>* table,
-                         const FiledLookups& filed, Rank low, Rank high) {
-  const TaskPlan plan = PlanTasks(ranks, holders, filed, low, high);
+void Filter::LookUpRanks(const RankedSets<R>& ranked, const HolderLists<R>& holders,
+                         const TableBitSets<R>* table, const FiledLookups& filed, Rank low,
+                         Rank high) {
+  const TaskPlan plan = PlanTasks(holders, filed, low, high);
   const std::uint64_t total = plan.cost_before.back();
   // Each slice of the plan's cost runs the tasks whose cost begins in it.
   ParallelTasks(threads_, plan.slices, [&](std::size_t k) {
@@ -362,9 +452,9 @@ void Filter::LookUpRanks(const RankedSets<R>& ranked, const ItemRanks& ranks,
     for (; t < plan.tasks.size() && plan.cost_before[t] < last; ++t) {
       const Task task = plan.tasks[t];
       if (task.on_table) {
-        lookup.RunOnTable(*table, filed.Group(task.rarest));
+        lookup.RunOnTable(*table, filed.Group(task.rarest).subspan(task.from, task.to - task.from));
       } else {
-        lookup.Run(holders[task.rarest].subspan(task.from, task.to - task.from),
+        lookup.Run(Candidates(holders, task.rarest).subspan(task.from, task.to - task.from),
                    filed.Group(task.rarest));
       }
       for (std::size_t q = 0; q < lookup.lookups().size(); ++q) {

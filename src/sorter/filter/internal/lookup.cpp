@@ -36,6 +36,11 @@ constexpr double kFullTestSteps = 8, kBitSlicedStepsPerLookup = 1.0 / 8;
 constexpr std::size_t kMostRows = 8192;
 constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoBits = kNoRow - 1;
+// While the holders are screened: a rank some holder has, but no row yet.
+constexpr std::uint32_t kSeen = kNoRow - 2;
+// A lookup's state: open, held, or ruled out (no holder of the slice has one
+// of its items).
+constexpr std::uint8_t kOpen = 0, kHeld = 1, kRuledOut = 2;
 
 // True when every rank of `set` occurs in `container`, both ascending.
 template <class R>
@@ -142,8 +147,8 @@ bool GroupLookup<R>::PassBoundsUpTo(std::uint32_t at) {
 
 template <class R>
 void GroupLookup<R>::Settle(std::size_t q) {
-  assert(!held_[q] && q >= passed_ && "only an open lookup is settled");
-  held_[q] = 1;
+  assert(held_[q] == kOpen && q >= passed_ && "only an open lookup is settled");
+  held_[q] = kHeld;
   --open_count_;
 }
 
@@ -240,15 +245,23 @@ void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
     // Holders at or past the last bound can hold no lookup of the group.
     const auto useful = static_cast<std::size_t>(
         std::lower_bound(holders.begin(), holders.end(), lookups_.back().bound) - holders.begin());
+    // Within one block its own rows rule out as much.
+    if (useful > block_) RuleOutUnheldItems(holders.first(useful), needed);
     for (std::size_t b = 0; b < useful; b += block_) {
       const auto block = holders.subspan(b, std::min(block_, useful - b));
       if (!PassBoundsUpTo(block[0])) break;
       MakeBitSets(block);
       for (std::size_t q = passed_; q < lookups_.size() && open_count_ != 0; ++q) {
         if (held_[q]) continue;
-        const auto prefix = static_cast<std::size_t>(
-            std::lower_bound(block.begin(), block.end(), lookups_[q].bound) - block.begin());
-        if (prefix != 0 && HeldInBlock(lookups_[q], prefix)) Settle(q);
+        const auto prefix =
+            lookups_[q].bound > block.back()
+                ? block.size()
+                : static_cast<std::size_t>(
+                      std::lower_bound(block.begin(), block.end(), lookups_[q].bound) -
+                      block.begin());
+        if (prefix != 0 && HeldInBlock(lookups_[q], prefix, row_ranks_.size() == needed)) {
+          Settle(q);
+        }
       }
       ClearBitSets();
     }
@@ -260,6 +273,58 @@ void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
   }
   // Too many items for rows: the hashed strategy instead.
   if (needed > kMostRows && strategy_ != Strategy::kBitSliced) RunHashed(holders);
+}
+
+template <class R>
+std::size_t GroupLookup<R>::MarkHeldItems(std::span<const std::uint32_t> holders, std::size_t seen,
+                                          std::size_t needed) {
+  const R rarest = sets_[lookups_[0].position][0];
+  for (std::size_t h = 0; h < holders.size() && seen < needed; ++h) {
+    if (h + kPlaceAhead < holders.size()) sets_.PrefetchPlace(holders[h + kPlaceAhead]);
+    if (h + kRanksAhead < holders.size()) sets_.PrefetchRanks(holders[h + kRanksAhead]);
+    const std::span<const R> container = sets_[holders[h]];
+    for (auto it = std::upper_bound(container.begin(), container.end(), rarest);
+         it != container.end() && *it < row_of_.size(); ++it) {
+      if (row_of_[*it] == kNoBits) {
+        row_of_[*it] = kSeen;
+        ++seen;
+      }
+    }
+  }
+  return seen;
+}
+
+template <class R>
+void GroupLookup<R>::RuleOutUnheldItems(std::span<const std::uint32_t> holders,
+                                        std::size_t needed) {
+  // A pass over the holders marks the lookups' items that some holder has;
+  // a lookup with an item none has is ruled out for all blocks at once. Where
+  // items come in classes (a holder of the rarest item has only items of its
+  // class), that settles the group in a pass instead of a test per block.
+  // The first block's holders decide whether the pass goes on: unless most
+  // lookups have an item none of them has, it would rule out too few to pay.
+  const std::size_t first = std::min(block_, holders.size());
+  std::size_t seen = MarkHeldItems(holders.first(first), 0, needed);
+  const auto unheld = [&](std::size_t q) {
+    return std::ranges::any_of(sets_[lookups_[q].position].subspan(1),
+                               [&](R r) { return row_of_[r] == kNoBits; });
+  };
+  std::size_t candidates = 0;
+  if (seen < needed) {
+    for (std::size_t q = 0; q < lookups_.size(); ++q) candidates += unheld(q);
+  }
+  if (2 * candidates > lookups_.size()) {
+    seen = MarkHeldItems(holders.subspan(first), seen, needed);
+    for (std::size_t q = 0; q < lookups_.size() && seen < needed; ++q) {
+      if (unheld(q)) {
+        held_[q] = kRuledOut;
+        --open_count_;
+      }
+    }
+  }
+  for (const Lookup& lookup : lookups_) {
+    for (const R r : sets_[lookup.position].subspan(1)) row_of_[r] = kNoBits;
+  }
 }
 
 template <class R>
@@ -277,28 +342,47 @@ void GroupLookup<R>::MakeBitSets(std::span<const std::uint32_t> block) {
       if (row == kNoBits) {
         row = static_cast<std::uint32_t>(row_ranks_.size());
         row_ranks_.push_back(*it);
+        row_count_.push_back(0);
         row_of_[*it] = row;
         if (bits_.size() < (row + 1) * kWords) {
           bits_.resize(std::max(2 * bits_.size(), (row + 1) * kWords), 0);
         }
       }
       bits_[row * kWords + h / 64] |= std::uint64_t{1} << (h % 64);
+      ++row_count_[row];
     }
   }
 }
 
 template <class R>
-bool GroupLookup<R>::HeldInBlock(const Lookup& lookup, std::size_t prefix) const {
+bool GroupLookup<R>::HeldInBlock(const Lookup& lookup, std::size_t prefix, bool complete) const {
   // The AND of the bit sets of the lookup's items after its rarest, over the
-  // block's first `prefix` holders, which lie below its bound.
+  // block's first `prefix` holders, which lie below its bound. An item that
+  // no holder of the block has (kNoBits) ends it at once, and the item fewest
+  // holders of the block have goes first: where items come in classes or
+  // blocks, one of them is missing from the whole block or nearly so, and
+  // that decides the lookup before its more common items are read.
   constexpr std::size_t kWords = kBlock / 64;
   const std::span<const R> set = sets_[lookup.position].subspan(1);
+  if (complete) {
+    // Every item has a row: the plain AND, without the first pass.
+    return AndIsNotZero(
+        set.size(),
+        [&](std::size_t k) { return bits_.data() + std::size_t{row_of_[set[k]]} * kWords; },
+        prefix);
+  }
+  std::size_t least = 0;
+  for (std::size_t k = 0; k < set.size(); ++k) {
+    const std::uint32_t row = row_of_[set[k]];
+    if (row == kNoBits) return false;
+    if (row_count_[row] < row_count_[row_of_[set[least]]]) least = k;
+  }
   return AndIsNotZero(
       set.size(),
-      [&](std::size_t k) -> const std::uint64_t* {
-        const std::uint32_t row = row_of_[set[k]];
-        // kNoBits: no holder of the block has the item.
-        return row == kNoBits ? nullptr : bits_.data() + std::size_t{row} * kWords;
+      [&](std::size_t k) {
+        // The least row first, and the first in its place.
+        const std::size_t at = k == 0 ? least : k == least ? 0 : k;
+        return bits_.data() + std::size_t{row_of_[set[at]]} * kWords;
       },
       prefix);
 }
@@ -310,6 +394,7 @@ void GroupLookup<R>::ClearBitSets() {
             0);
   for (const std::uint32_t r : row_ranks_) row_of_[r] = kNoBits;
   row_ranks_.clear();
+  row_count_.clear();
 }
 
 template <class R>

@@ -59,7 +59,7 @@ class GroupLookup {
   void RunOnTable(const TableBitSets<R>& table, std::span<const Lookup> group);
 
   std::span<const Lookup> lookups() const noexcept { return lookups_; }
-  bool Held(std::size_t q) const noexcept { return held_[q] != 0; }
+  bool Held(std::size_t q) const noexcept { return held_[q] == 1; }
 
  private:
   void HashSecondItems();
@@ -80,8 +80,16 @@ class GroupLookup {
   // The bit-sliced strategy: each block's bit sets made, the open lookups
   // tested against them, and the bit sets cleared.
   void RunBitSliced(std::span<const std::uint32_t> holders);
+  // Rules out the lookups with an item that none of `holders` has; `needed`
+  // is how many distinct items the lookups have after their rarest.
+  void RuleOutUnheldItems(std::span<const std::uint32_t> holders, std::size_t needed);
+  // Marks kSeen the lookups' items that `holders` have, until `needed` are
+  // seen; returns how many are, counting `seen` from before.
+  std::size_t MarkHeldItems(std::span<const std::uint32_t> holders, std::size_t seen,
+                            std::size_t needed);
   void MakeBitSets(std::span<const std::uint32_t> block);
-  bool HeldInBlock(const Lookup& lookup, std::size_t prefix) const;
+  // `complete`: every item of the lookups has a row in this block.
+  bool HeldInBlock(const Lookup& lookup, std::size_t prefix, bool complete) const;
   void ClearBitSets();
 
   const RankedSets<R>& sets_;
@@ -89,7 +97,7 @@ class GroupLookup {
   const Strategy strategy_;
   const std::size_t block_;
   std::vector<Lookup> lookups_;               // the group in bound order
-  std::vector<std::uint8_t> held_;            // per lookup: a holder was found
+  std::vector<std::uint8_t> held_;            // per lookup: open, held or ruled out
   std::vector<std::uint32_t> second_;         // per lookup: its second-rarest item
   std::vector<std::uint32_t> next_;           // per lookup: the next in its hash chain
   std::vector<std::uint32_t> bucket_;         // per hash value: the first lookup of its chain
@@ -103,6 +111,7 @@ class GroupLookup {
   std::vector<std::uint32_t> row_of_;
   std::vector<std::uint64_t> bits_;       // kBlock / 64 words a row, zero between blocks
   std::vector<std::uint32_t> row_ranks_;  // the rank of each row
+  std::vector<std::uint32_t> row_count_;  // the holders of the block in each row
 };
 
 extern template class GroupLookup<std::uint16_t>;

@@ -20,10 +20,12 @@ class SupersetTable {
   static constexpr std::size_t kMostItems = 24;
 
   /// True when a table of `items` ranked items, `all_items` items in all,
-  /// is worth one: few items, and masks no more than its items.
+  /// is worth one: few items, and its 4 bytes a mask no more than a quarter
+  /// of the items' own space (beyond that, a bit per mask does the work in
+  /// one pass on one thread).
   static bool Suits(std::size_t items, std::size_t all_items) noexcept {
     return items <= kMostItems &&
-           (std::size_t{1} << items) <= std::max<std::size_t>(std::size_t{1} << 16, all_items);
+           (std::size_t{4} << items) <= std::max<std::size_t>(std::size_t{1} << 18, all_items);
   }
 
   /// REQUIRES: Suits(items, ...), every rank of `sets` below `items`.

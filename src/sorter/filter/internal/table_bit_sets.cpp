@@ -8,13 +8,14 @@
 
 namespace itemsort {
 template <class R>
-TableBitSets<R>::TableBitSets(const RankedSets<R>& sets, std::size_t ranks, unsigned threads,
-                              std::size_t grain)
-    : words_((sets.size() + 63) / 64), bits_(ranks * words_, 0) {
+TableBitSets<R>::TableBitSets(const RankedSets<R>& sets, std::size_t ranks, std::size_t positions,
+                              unsigned threads, std::size_t grain)
+    : words_((positions + 63) / 64), bits_(ranks * words_, 0) {
+  assert(positions <= sets.size() && "positions past the table");
   // A slice of whole words, so that no two slices write to one word.
   const std::size_t slices = SlicesFor(threads, words_, (grain + 63) / 64);
   ForEachSlice(threads, words_, slices, [&](std::size_t, std::size_t begin, std::size_t end) {
-    const std::size_t last = std::min(sets.size(), 64 * end);
+    const std::size_t last = std::min(positions, 64 * end);
     for (std::size_t p = 64 * begin; p < last; ++p) {
       for (const R r : sets[p]) {
         assert(r < ranks && "rank outside the bit sets");

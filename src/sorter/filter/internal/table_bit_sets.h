@@ -23,11 +23,13 @@ class TableBitSets {
     return std::uint64_t{ranks} * ((sets + 63) / 64) * 8 <= budget;
   }
 
-  /// REQUIRES: every rank of `sets` below `ranks`.
-  TableBitSets(const RankedSets<R>& sets, std::size_t ranks, unsigned threads, std::size_t grain);
+  /// The bit sets over the positions [0, positions) of `sets`.
+  /// REQUIRES: every rank of `sets` below `ranks`; positions <= sets.size().
+  TableBitSets(const RankedSets<R>& sets, std::size_t ranks, std::size_t positions,
+               unsigned threads, std::size_t grain);
 
   /// True when some set at a position below `bound` holds every rank of `set`.
-  /// REQUIRES: `set` is ascending and not empty, bound <= the table's size.
+  /// REQUIRES: `set` is ascending and not empty, bound <= positions.
   bool HeldBelow(std::span<const R> set, std::uint32_t bound) const noexcept;
 
  private:
