@@ -74,7 +74,7 @@ std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
   std::size_t block = std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 4, kLeast));
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 2, kLeast));
+    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 8, kLeast));
   }
   return block;
 }

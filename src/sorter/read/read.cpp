@@ -7,6 +7,9 @@
 #include <cassert>
 #include <cstring>
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <span>
 #include <utility>
 #include <vector>
@@ -51,6 +54,15 @@ void AppendLines(const char* p, const char* last, ItemTable& table) {
     p = ParseSortedLine(p, table.items);
     table.AddSet(begin);
   }
+}
+
+// The slices' items were grown on the worker threads, and glibc keeps what a
+// thread's heap frees (and raises its mmap threshold to the largest block
+// freed): without a trim those pages stay resident beside the later stages.
+void GiveBackFreedPages() noexcept {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -238,6 +250,7 @@ void LineReader::ReadInto(ItemTable& table, std::size_t limit) {
     slices_ = std::vector<LineSlice>();
     table.items.shrink_to_fit();
     table.sets.shrink_to_fit();
+    GiveBackFreedPages();
   }
 }
 
