@@ -16,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/threads.h"
+#include "order/drop_repeats.h"
 #include "order/order.h"
 #include "read/read.h"
 #include "spill/bounded_sort.h"
@@ -45,6 +46,9 @@ void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threa
                       const Grains& grains, ByteSink& out) {
   const auto range = ItemRange(table);
   OrderSets(table, range, threads, grains);
+  // Only the first of identical sets can be kept: the filter need not see
+  // the others.
+  if (filter) DropRepeatedSets(table, threads, grains);
   FilterOptions options;
   options.threads = threads;
   const KeepFlags keep = filter ? filter(table, range, options) : KeepFlags{};
