@@ -41,9 +41,11 @@ int Report(const char* what, const char* reason = nullptr) {
   return kTrouble;
 }
 
-// The stages after reading, the same for a descriptor and for memory.
-void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threads,
-                      const Grains& grains, ByteSink& out) {
+// The stages after reading, the same for a descriptor and for memory;
+// `empty_sets` empty sets were kept out of the table. They go last, and
+// under the filter only one is left, and only when there is nothing else.
+void OrderFilterPrint(ItemTable& table, std::uint64_t empty_sets, ContainmentFilter filter,
+                      unsigned threads, const Grains& grains, ByteSink& out) {
   const auto range = ItemRange(table);
   OrderSets(table, range, threads, grains);
   // Only the first of identical sets can be kept: the filter need not see
@@ -52,7 +54,8 @@ void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threa
   FilterOptions options;
   options.threads = threads;
   const KeepFlags keep = filter ? filter(table, range, options) : KeepFlags{};
-  WriteSets(table, keep, range, out, threads, grains);
+  if (filter) empty_sets = table.size() == 0 && empty_sets != 0 ? 1 : 0;
+  WriteSets(table, keep, range, out, threads, grains, empty_sets);
 }
 
 // Reads the input up to the plan's run size: an input that ends within it
@@ -60,13 +63,18 @@ void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threa
 void ReadSortPrint(ByteSource source, const StageOptions& stages, const SpillPlan& plan,
                    std::size_t block, ProgressLine& progress, ByteSink& out) {
   LineReader reader(std::move(source), block, stages.threads, stages.grains);
+  reader.SetEmptySetsAside();
   ItemTable table;
   reader.ReadInto(table, plan.run_bytes);
   if (!reader.Finished()) {
+    // The runs hold empty sets like any other: those counted so far join
+    // the first run's table (where in it does not matter, they are alike).
+    for (std::uint64_t n = reader.TakeEmptySets(); n != 0; --n) table.AddSet(table.items.size());
     SortInRuns(reader, std::move(table), stages, plan, progress, out);
     return;
   }
-  OrderFilterPrint(table, stages.filter, stages.threads, stages.grains, out);
+  OrderFilterPrint(table, reader.TakeEmptySets(), stages.filter, stages.threads, stages.grains,
+                   out);
 }
 
 // The reader's block: smaller for a small budget, so that the block and the
@@ -154,7 +162,7 @@ std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::
   ItemTable table = ReadItemSets(input, chunk, threads, grains);
   std::string out;
   ByteSink sink(out);
-  OrderFilterPrint(table, filter, threads, grains, sink);
+  OrderFilterPrint(table, 0, filter, threads, grains, sink);
   return out;
 }
 
