@@ -47,7 +47,7 @@ int Report(const char* what, const char* reason = nullptr) {
 void OrderFilterPrint(ItemTable& table, std::uint64_t empty_sets, ContainmentFilter filter,
                       unsigned threads, const Grains& grains, ByteSink& out) {
   const auto range = ItemRange(table);
-  OrderSets(table, range, threads, grains);
+  OrderSets(table, range, threads, grains, SetPlaces::kFree);
   // Only the first of identical sets can be kept: the filter need not see
   // the others.
   if (filter) DropRepeatedSets(table, threads, grains);
