@@ -3,7 +3,12 @@
 #include "run.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -91,6 +96,22 @@ std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
   return block;
 }
 
+// A file of a few MB needs few pages, but every thread that allocates gets a
+// heap of its own from glibc, which keeps what it frees: their pages would
+// outgrow the file. Such a run is short, so one shared heap costs it nothing
+// measurable.
+void ShareOneHeapForSmallFiles(int fd) {
+#if defined(__GLIBC__)
+  constexpr off_t kSmallFile = off_t{64} << 20;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kSmallFile) {
+    mallopt(M_ARENA_MAX, 1);
+  }
+#else
+  (void)fd;
+#endif
+}
+
 // The settings the environment asks for, or a message for the first that is
 // invalid.
 struct Settings {
@@ -140,6 +161,7 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
     ByteSink out(STDOUT_FILENO);
     const SpillPlan plan = PlanForBudget(budget, filter != nullptr);
     const std::size_t block = BlockFor(STDIN_FILENO, threads, plan);
+    ShareOneHeapForSmallFiles(STDIN_FILENO);
     ReadSortPrint(DescriptorSource(STDIN_FILENO), StageOptions{filter, threads, Grains{}}, plan,
                   block, progress, out);
     return 0;

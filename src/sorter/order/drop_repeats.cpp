@@ -44,6 +44,9 @@ void DropRepeatedSets(ItemTable& table, unsigned threads, const Grains& grains) 
     size += kept[s];
   }
   table.sets.resize_for_overwrite(size);
+  // Copies can be most of the table (a file of one line repeated): their
+  // room goes back before the filter runs.
+  if (size != n) table.sets.shrink_to_fit();
 }
 
 }  // namespace itemsort
