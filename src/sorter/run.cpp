@@ -3,7 +3,12 @@
 #include "run.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +21,7 @@
 
 #include "core/errors.h"
 #include "core/threads.h"
+#include "order/drop_repeats.h"
 #include "order/order.h"
 #include "read/read.h"
 #include "spill/bounded_sort.h"
@@ -40,15 +46,21 @@ int Report(const char* what, const char* reason = nullptr) {
   return kTrouble;
 }
 
-// The stages after reading, the same for a descriptor and for memory.
-void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threads,
-                      const Grains& grains, ByteSink& out) {
+// The stages after reading, the same for a descriptor and for memory;
+// `empty_sets` empty sets were kept out of the table. They go last, and
+// under the filter only one is left, and only when there is nothing else.
+void OrderFilterPrint(ItemTable& table, std::uint64_t empty_sets, ContainmentFilter filter,
+                      unsigned threads, const Grains& grains, ByteSink& out) {
   const auto range = ItemRange(table);
-  OrderSets(table, range, threads, grains);
+  OrderSets(table, range, threads, grains, SetPlaces::kFree);
+  // Only the first of identical sets can be kept: the filter need not see
+  // the others.
+  if (filter) DropRepeatedSets(table, threads, grains);
   FilterOptions options;
   options.threads = threads;
   const KeepFlags keep = filter ? filter(table, range, options) : KeepFlags{};
-  WriteSets(table, keep, range, out, threads, grains);
+  if (filter) empty_sets = table.size() == 0 && empty_sets != 0 ? 1 : 0;
+  WriteSets(table, keep, range, out, threads, grains, empty_sets);
 }
 
 // Reads the input up to the plan's run size: an input that ends within it
@@ -56,13 +68,18 @@ void OrderFilterPrint(ItemTable& table, ContainmentFilter filter, unsigned threa
 void ReadSortPrint(ByteSource source, const StageOptions& stages, const SpillPlan& plan,
                    std::size_t block, ProgressLine& progress, ByteSink& out) {
   LineReader reader(std::move(source), block, stages.threads, stages.grains);
+  reader.SetEmptySetsAside();
   ItemTable table;
   reader.ReadInto(table, plan.run_bytes);
   if (!reader.Finished()) {
+    // The runs hold empty sets like any other: those counted so far join
+    // the first run's table (where in it does not matter, they are alike).
+    for (std::uint64_t n = reader.TakeEmptySets(); n != 0; --n) table.AddSet(table.items.size());
     SortInRuns(reader, std::move(table), stages, plan, progress, out);
     return;
   }
-  OrderFilterPrint(table, stages.filter, stages.threads, stages.grains, out);
+  OrderFilterPrint(table, reader.TakeEmptySets(), stages.filter, stages.threads, stages.grains,
+                   out);
 }
 
 // The reader's block: smaller for a small budget, so that the block and the
@@ -74,9 +91,25 @@ std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
   std::size_t block = std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 4, kLeast));
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 2, kLeast));
+    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 8, kLeast));
   }
   return block;
+}
+
+// A file of a few MB needs few pages, but every thread that allocates gets a
+// heap of its own from glibc, which keeps what it frees: their pages would
+// outgrow the file. Such a run is short, so one shared heap costs it nothing
+// measurable.
+void ShareOneHeapForSmallFiles(int fd) {
+#if defined(__GLIBC__)
+  constexpr off_t kSmallFile = off_t{64} << 20;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kSmallFile) {
+    mallopt(M_ARENA_MAX, 1);
+  }
+#else
+  (void)fd;
+#endif
 }
 
 // The settings the environment asks for, or a message for the first that is
@@ -128,6 +161,7 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
     ByteSink out(STDOUT_FILENO);
     const SpillPlan plan = PlanForBudget(budget, filter != nullptr);
     const std::size_t block = BlockFor(STDIN_FILENO, threads, plan);
+    ShareOneHeapForSmallFiles(STDIN_FILENO);
     ReadSortPrint(DescriptorSource(STDIN_FILENO), StageOptions{filter, threads, Grains{}}, plan,
                   block, progress, out);
     return 0;
@@ -150,7 +184,7 @@ std::string SortItemSets(std::string_view input, ContainmentFilter filter, std::
   ItemTable table = ReadItemSets(input, chunk, threads, grains);
   std::string out;
   ByteSink sink(out);
-  OrderFilterPrint(table, filter, threads, grains, sink);
+  OrderFilterPrint(table, 0, filter, threads, grains, sink);
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -58,6 +59,57 @@ TEST(OrderSetsTest, GiantSetsOrderedBySizeFirst) {
   for (const std::uint64_t giant_size : std::vector<std::uint64_t>{1, 3, 4, 5}) {
     SCOPED_TRACE(giant_size);
     EXPECT_EQ(Ordered(Sets(expected.rbegin(), expected.rend()), giant_size), expected);
+  }
+}
+
+// The table's order, built from the sets' items laid out in reverse when
+// `reversed` (the extents then run against the items), on `threads` threads
+// with every grain 1.
+Sets OrderedOn(const Sets& sets, unsigned threads, bool reversed) {
+  ItemTable table;
+  std::vector<std::uint64_t> begins(sets.size());
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    const std::size_t i = reversed ? sets.size() - 1 - k : k;
+    begins[i] = table.items.size();
+    for (Item x : sets[i]) table.items.push_back(x);
+  }
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    table.sets.push_back(table.MakeExtent(begins[i], sets[i].size()));
+  }
+  OrderSets(table, ItemRange(table), threads, Grains::Finest(), SetPlaces::kFree);
+  Sets out;
+  for (std::size_t i = 0; i < table.size(); ++i) out.emplace_back(table[i].begin(), table[i].end());
+  return out;
+}
+
+// Mostly short sets among longer ones, for each code width: a set whose codes
+// fit in eight bytes is sorted by them alone and its items written back, the
+// longer sets' items moved down before them. Repeats, empty sets and items
+// laid out against the sets' order (which keeps every set on its extent) are
+// mixed in.
+TEST(OrderSetsTest, ShortSetsAmongLongerOnes) {
+  for (const Item spread : {Item{50}, Item{3000}, Item{2000000000}}) {
+    Sets sets;
+    std::uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int k = 0; k < 400; ++k) {
+      std::vector<Item> set(next() % 16 == 0 ? 3 + next() % 9 : next() % 3);
+      for (Item& x : set) x = static_cast<Item>(next() % 5) * (spread / 5) - spread / 2;
+      std::sort(set.begin(), set.end());
+      sets.push_back(set);
+      if (k % 10 == 0) sets.push_back(set);
+    }
+    Sets expected = sets;
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+      return a.size() != b.size() ? a.size() > b.size() : a > b;
+    });
+    for (const unsigned threads : {1u, 4u}) {
+      for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "spread " << spread << ", " << threads
+                                          << " threads, reversed " << reversed);
+        EXPECT_EQ(OrderedOn(sets, threads, reversed), expected);
+      }
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,51 @@ TEST(ReadTest, GiantSetsFromPieces) {
     SCOPED_TRACE(threads);
     const ItemTable table = ReadItemSets(text, 5000, threads, Grains::Finest(), 2000);
     EXPECT_EQ(SetsOf(table), expected);
+  }
+}
+
+// Empty lines set aside are only counted, wherever blocks and slices cut
+// the text; with giants from two items their places in the side list must
+// follow the sets that close the gaps. Taking the count ends the setting
+// aside: after the first block, empty lines go in the table again.
+TEST(ReadTest, EmptyLinesSetAsideAreCounted) {
+  const std::string text = "\n4 3\n\n \n1\n\n\n7 8 9\nx\n\n2 1\n5\n\n";
+  const Sets all = SetsOf(ReadItemSets(text));
+  Sets filled;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(filled),
+               [](const auto& s) { return !s.empty(); });
+  const std::uint64_t empty = all.size() - filled.size();
+  for (unsigned threads : {1u, 3u, 16u}) {
+    for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, blocks of " << chunk);
+      LineReader whole(TextSource(text, chunk), chunk, threads, Grains::Finest());
+      whole.SetEmptySetsAside();
+      ItemTable table(2);
+      whole.ReadInto(table);
+      EXPECT_EQ(SetsOf(table), filled);
+      EXPECT_EQ(whole.TakeEmptySets(), empty);
+
+      LineReader parted(TextSource(text, chunk), chunk, threads, Grains::Finest());
+      parted.SetEmptySetsAside();
+      ItemTable first(2);
+      parted.ReadInto(first, 1);
+      const Sets before = SetsOf(first);
+      const std::uint64_t counted = parted.TakeEmptySets();
+      parted.ReadInto(first);
+      Sets rest = SetsOf(first);
+      rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(before.size()));
+      const auto empties_in = [](const Sets& sets) {
+        return static_cast<std::uint64_t>(
+            std::count(sets.begin(), sets.end(), std::vector<Item>{}));
+      };
+      EXPECT_EQ(empties_in(before), 0u);
+      EXPECT_EQ(counted + empties_in(rest), empty);
+      Sets joined = before;
+      for (const auto& s : rest) {
+        if (!s.empty()) joined.push_back(s);
+      }
+      EXPECT_EQ(joined, filled);
+    }
   }
 }
 

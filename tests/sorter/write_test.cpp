@@ -15,17 +15,18 @@ namespace itemsort {
 namespace {
 
 std::string Written(const ItemTable& table, std::span<const std::uint8_t> keep, unsigned threads,
-                    std::size_t block) {
+                    std::size_t block, std::uint64_t empty_lines = 0) {
   std::string out;
   ByteSink sink(out);
   Grains grains;
   grains.write_bytes = block;
-  WriteSets(table, keep, ItemRange(table), sink, threads, grains);
+  WriteSets(table, keep, ItemRange(table), sink, threads, grains, empty_lines);
   return out;
 }
 
 // Blocks from one line's widest text (13 bytes) up, so that long lines are cut into
 // parts and kept sets are spread over blocks; dropped sets leave no trace.
+// Empty lines asked for follow the sets, more of them than fit in a block.
 TEST(WriteSetsTest, SameTextWhateverTheBlocks) {
   const std::string text = "1 2 3\n\n-2147483648 2147483647\n5 5 5 5 5 5 5 5 5 5 5 5 5 5\n7\n";
   const ItemTable table = ReadItemSets(text);
@@ -38,6 +39,8 @@ TEST(WriteSetsTest, SameTextWhateverTheBlocks) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, blocks of " << block);
       EXPECT_EQ(Written(table, {}, threads, block), all);
       EXPECT_EQ(Written(table, keep, threads, block), kept);
+      EXPECT_EQ(Written(table, keep, threads, block, 2 * block + 1),
+                kept + std::string(2 * block + 1, '\n'));
     }
   }
 }

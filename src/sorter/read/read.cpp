@@ -7,6 +7,9 @@
 #include <cassert>
 #include <cstring>
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <span>
 #include <utility>
 #include <vector>
@@ -43,14 +46,28 @@ const char* ParseSortedLine(const char* p, PodArray<Item>& items) {
 }
 
 // Parses the lines of [p, last], where `last` is a newline; the newline behind
-// each line stops the parser's scans.
-void AppendLines(const char* p, const char* last, ItemTable& table) {
+// each line stops the parser's scans. With `empty_sets`, lines without items
+// are counted there instead of entered.
+void AppendLines(const char* p, const char* last, ItemTable& table, std::uint64_t* empty_sets) {
   assert(*last == '\n' && "a block's lines end at a newline");
   while (p <= last) {
     const std::size_t begin = table.items.size();
     p = ParseSortedLine(p, table.items);
-    table.AddSet(begin);
+    if (empty_sets && table.items.size() == begin) {
+      ++*empty_sets;
+    } else {
+      table.AddSet(begin);
+    }
   }
+}
+
+// The slices' items were grown on the worker threads, and glibc keeps what a
+// thread's heap frees (and raises its mmap threshold to the largest block
+// freed): without a trim those pages stay resident beside the later stages.
+void GiveBackFreedPages() noexcept {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -61,7 +78,8 @@ struct LineReader::LineSlice {
   const char* last = nullptr;  // the slice's final newline
   std::size_t first_set = 0;   // where its sets go in the table
   std::size_t lines = 0;
-  PodArray<Item> items;  // kept from block to block: its room is reused
+  std::size_t empty_sets = 0;  // lines without items, set aside
+  PodArray<Item> items;        // kept from block to block: its room is reused
   std::vector<std::pair<std::size_t, std::uint64_t>> giants;  // (set, size)
 };
 
@@ -94,19 +112,41 @@ std::size_t CutAtNewlines(const char* p, const char* last, std::size_t count,
 
 // Parses one slice into its own items, writing each set's extent (relative to
 // those items) in place; giants are noted for later.
-void ParseSlice(LineSlice& slice, ItemTable& table) {
+void ParseSlice(LineSlice& slice, ItemTable& table, bool set_aside) {
   slice.items.resize_for_overwrite(0);
   slice.giants.clear();
+  slice.empty_sets = 0;
   Extent* extent = table.sets.data() + slice.first_set;
-  for (const char* at = slice.begin; at <= slice.last; ++extent) {
+  for (const char* at = slice.begin; at <= slice.last;) {
     const std::size_t begin = slice.items.size();
     at = ParseSortedLine(at, slice.items);
     const std::size_t size = slice.items.size() - begin;
+    if (set_aside && size == 0) {
+      ++slice.empty_sets;
+      continue;
+    }
     if (table.IsGiant(size)) {
       slice.giants.emplace_back(static_cast<std::size_t>(extent - table.sets.data()), size);
     }
-    *extent = Extent::Of(begin, table.IsGiant(size) ? 0 : size);
+    *extent++ = Extent::Of(begin, table.IsGiant(size) ? 0 : size);
   }
+}
+
+// Closes the gaps that set-aside lines leave behind each slice's extents:
+// every slice's extents move down to follow the last slice's, and so do the
+// giants' places.
+void CloseGaps(std::span<LineSlice> slices, ItemTable& table) {
+  std::size_t to = slices.empty() ? table.sets.size() : slices[0].first_set;
+  for (LineSlice& slice : slices) {
+    const std::size_t sets = slice.lines - slice.empty_sets;
+    std::memmove(table.sets.data() + to, table.sets.data() + slice.first_set,
+                 sets * sizeof(Extent));
+    for (auto& giant : slice.giants) giant.first -= slice.first_set - to;
+    slice.first_set = to;
+    slice.lines = sets;
+    to += sets;
+  }
+  table.sets.resize_for_overwrite(to);
 }
 
 // Gives every slice its first set in the table and makes room for them all.
@@ -154,15 +194,23 @@ void JoinSlices(std::span<const LineSlice> slices, ItemTable& table, unsigned th
 // The parallel form of AppendLines: lines counted, then parsed into each
 // slice's own items with the extents written in place, then the items copied
 // into the table in parallel.
-void AppendLinesInSlices(const char* p, const char* last, ItemTable& table, unsigned threads,
-                         std::size_t slices_wanted, std::vector<LineSlice>& pool) {
+// Returns the lines without items that were set aside (none unless
+// `set_aside`).
+std::uint64_t AppendLinesInSlices(const char* p, const char* last, ItemTable& table,
+                                  unsigned threads, std::size_t slices_wanted,
+                                  std::vector<LineSlice>& pool, bool set_aside) {
   // Cut first, in a statement of its own: cutting may grow the pool and move
   // its slices, and the order in which arguments are evaluated is unspecified.
   const std::size_t count = CutAtNewlines(p, last, slices_wanted, pool);
   const std::span<LineSlice> slices(pool.data(), count);
   PlaceSlices(slices, table, threads);
-  ParallelTasks(threads, slices.size(), [&](std::size_t k) { ParseSlice(slices[k], table); });
+  ParallelTasks(threads, slices.size(),
+                [&](std::size_t k) { ParseSlice(slices[k], table, set_aside); });
+  std::uint64_t empty_sets = 0;
+  for (const LineSlice& slice : slices) empty_sets += slice.empty_sets;
+  if (empty_sets != 0) CloseGaps(slices, table);
   JoinSlices(slices, table, threads);
+  return empty_sets;
 }
 
 }  // namespace
@@ -214,9 +262,10 @@ void LineReader::ParseBlock(ItemTable& table) {
   const std::size_t bytes = static_cast<std::size_t>(last + 1 - buffer_.data());
   const std::size_t slices = SlicesFor(threads_, bytes, grains_.read_bytes);
   if (slices <= 1) {
-    AppendLines(buffer_.data(), last, table);
+    AppendLines(buffer_.data(), last, table, set_aside_ ? &empty_sets_ : nullptr);
   } else {
-    AppendLinesInSlices(buffer_.data(), last, table, threads_, slices, slices_);
+    empty_sets_ +=
+        AppendLinesInSlices(buffer_.data(), last, table, threads_, slices, slices_, set_aside_);
   }
   filled_ -= bytes;
   std::memmove(buffer_.data(), buffer_.data() + bytes, filled_);
@@ -230,7 +279,7 @@ void LineReader::ReadInto(ItemTable& table, std::size_t limit) {
     ParseBlock(table);
     // At the end every line has a newline, so nothing is left over.
     finished_ = at_end_;
-  } while (!finished_ && TableBytes(table) < limit);
+  } while (!finished_ && TableBytes(table) + empty_sets_ * sizeof(Extent) < limit);
   if (finished_) {
     // The later stages need the room of the block and the slices, and none
     // of the half again that growth leaves in the table.
@@ -238,6 +287,7 @@ void LineReader::ReadInto(ItemTable& table, std::size_t limit) {
     slices_ = std::vector<LineSlice>();
     table.items.shrink_to_fit();
     table.sets.shrink_to_fit();
+    GiveBackFreedPages();
   }
 }
 

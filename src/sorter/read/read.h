@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/item_table.h"
@@ -50,6 +51,18 @@ class LineReader {
   /// The bytes taken from the source so far.
   std::uint64_t BytesRead() const noexcept { return bytes_read_; }
 
+  /// From now on lines without items are only counted, not put in the table:
+  /// a file of empty lines would otherwise take an extent of 8 bytes for each
+  /// byte of input. They are all alike and go last, so a caller can print
+  /// them from the count.
+  void SetEmptySetsAside() noexcept { set_aside_ = true; }
+  /// The lines without items counted since SetEmptySetsAside, then zero:
+  /// counting stops and later empty lines go in the table again.
+  std::uint64_t TakeEmptySets() noexcept {
+    set_aside_ = false;
+    return std::exchange(empty_sets_, 0);
+  }
+
   struct LineSlice;  ///< the lines of one slice of a block (the reader's own)
 
  private:
@@ -65,6 +78,8 @@ class LineReader {
   std::size_t carried_ = 0;  // of them, the start of a line cut by the last block's end
   bool at_end_ = false;      // the source has nothing more
   bool finished_ = false;
+  bool set_aside_ = false;  // empty lines are counted, not stored
+  std::uint64_t empty_sets_ = 0;
   std::uint64_t bytes_read_ = 0;
   std::vector<LineSlice> slices_;  // kept from block to block: their room is reused
 };

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/threads.h"
@@ -131,11 +132,21 @@ class InOrder {
   std::vector<std::unique_ptr<char[]>> spare_;
 };
 
+// `count` newlines, in writes of at most `bytes`.
+void WriteEmptyLines(std::uint64_t count, std::size_t bytes, ByteSink& sink) {
+  if (count == 0) return;
+  const std::string newlines(static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes)), '\n');
+  for (; count != 0; count -= std::min<std::uint64_t>(count, newlines.size())) {
+    sink.Write(newlines.data(),
+               static_cast<std::size_t>(std::min<std::uint64_t>(count, newlines.size())));
+  }
+}
+
 }  // namespace
 
 void WriteSets(const ItemTable& table, std::span<const std::uint8_t> keep,
-               std::pair<Item, Item> range, ByteSink& sink, unsigned threads,
-               const Grains& grains) {
+               std::pair<Item, Item> range, ByteSink& sink, unsigned threads, const Grains& grains,
+               std::uint64_t empty_lines) {
   assert((keep.empty() || keep.size() == table.size()) && "one keep flag per set");
   const DecimalFormat format(range.first, range.second, table.items.size());
   // Room for a whole line's widest text, so a block never splits a short line.
@@ -155,6 +166,7 @@ void WriteSets(const ItemTable& table, std::span<const std::uint8_t> keep,
       throw;
     }
   });
+  WriteEmptyLines(empty_lines, std::max<std::size_t>(grains.write_bytes, 1), sink);
   sink.Finish();
 }
 

@@ -16,11 +16,12 @@ namespace itemsort {
 /// newline. `range` is the table's ItemRange (items outside it are printed
 /// right, only slower). Up to `threads` threads format blocks of at most
 /// `grains.write_bytes` in parallel; the blocks go out in order, whole lines
-/// at a time, and only a line longer than a block is split. Ends with
+/// at a time, and only a line longer than a block is split. Then come
+/// `empty_lines` empty lines (empty sets kept out of the table). Ends with
 /// `sink.Finish()`; throws what the sink throws.
 /// REQUIRES: `keep` is empty or holds one flag per set of `table`.
 void WriteSets(const ItemTable& table, std::span<const std::uint8_t> keep,
                std::pair<Item, Item> range, ByteSink& sink, unsigned threads = 1,
-               const Grains& grains = Grains{});
+               const Grains& grains = Grains{}, std::uint64_t empty_lines = 0);
 
 }  // namespace itemsort
