@@ -95,8 +95,10 @@ void ChunkLookups::FileSets() {
   filed_.resize(filed);
   for (const std::uint32_t p : by_second) {
     const std::size_t s = second(p);
+    const std::uint64_t t = start_[p] + 2;
     filed_[next[first(p)]++] =
-        Filed{p, s == items ? ItemNumbers::kNone : static_cast<ItemNumbers::Number>(s)};
+        Filed{p, s == items ? ItemNumbers::kNone : static_cast<ItemNumbers::Number>(s),
+              t < start_[p + 1] ? numbers_[t] : ItemNumbers::kNone};
   }
 }
 
@@ -112,10 +114,12 @@ void ChunkLookups::Close(std::uint32_t position) noexcept {
 ChunkLookups::Probe::Probe(ChunkLookups& lookups)
     : lookups_(lookups), marks_(lookups.items_.size() / 64 + 1, 0) {}
 
-// The items of the set at `position` past its two rarest, all marked.
-bool ChunkLookups::Probe::HoldsRest(std::uint32_t position) const noexcept {
-  const std::uint64_t end = lookups_.start_[position + 1];
-  for (std::uint64_t i = lookups_.start_[position] + 2; i < end; ++i) {
+// The items of the set filed at `f` past its two rarest, all marked.
+bool ChunkLookups::Probe::HoldsRest(const Filed& f) const noexcept {
+  if (f.third == ItemNumbers::kNone) return true;
+  if (!Marked(f.third)) return false;
+  const std::uint64_t end = lookups_.start_[f.position + 1];
+  for (std::uint64_t i = lookups_.start_[f.position] + 3; i < end; ++i) {
     if (!Marked(lookups_.numbers_[i])) return false;
   }
   return true;
@@ -147,7 +151,7 @@ void ChunkLookups::Probe::Pass(ItemSpan container) {
   for (const ItemNumbers::Number n : held_) Mark(n);
   // A set filed under an item of the container whose second item it holds.
   const auto test = [&](const Filed& f) {
-    if (lookups_.IsOpen(f.position) && HoldsRest(f.position) &&
+    if (HoldsRest(f) && lookups_.IsOpen(f.position) &&
         lookups_.chunk_[f.position].size() <= container.size()) {
       lookups_.Close(f.position);
     }

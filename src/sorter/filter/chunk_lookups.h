@@ -22,6 +22,7 @@ class ChunkLookups {
   struct Filed {
     std::uint32_t position;      // in the chunk
     ItemNumbers::Number second;  // its second-rarest item, kNone for a set of one item
+    ItemNumbers::Number third;   // and its third, or kNone, so that most tests end here
   };
 
  public:
@@ -45,7 +46,7 @@ class ChunkLookups {
    private:
     bool Marked(ItemNumbers::Number n) const noexcept { return (marks_[n >> 6] >> (n & 63)) & 1; }
     void Mark(ItemNumbers::Number n) noexcept { marks_[n >> 6] ^= std::uint64_t{1} << (n & 63); }
-    bool HoldsRest(std::uint32_t position) const noexcept;
+    bool HoldsRest(const Filed& f) const noexcept;
 
     ChunkLookups& lookups_;
     std::vector<std::uint64_t> marks_;       // a bit per numbered item: the container has it

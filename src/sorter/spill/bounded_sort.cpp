@@ -116,7 +116,7 @@ SpillPlan PlanForBudget(std::uint64_t budget, bool filtering) {
   // buffers, so the chunk takes most of the budget: the fewer chunks, the
   // fewer passes over the kept sets.
   plan.run_bytes = share(3);
-  plan.chunk_bytes = share(filtering ? 3 : 4);
+  plan.chunk_bytes = share(filtering ? 2 : 4);
   plan.held_bytes = share(16);
   plan.buffer_bytes =
       std::clamp<std::size_t>(share(256), std::size_t{64} << 10, std::size_t{1} << 20);
