@@ -110,9 +110,13 @@ void KeptSets::PassKept(ChunkLookups& lookups, std::size_t least) {
   });
 }
 
-// The chunk's kept sets join those held; too many held go to the file.
+// The chunk's kept sets join those held; when that makes too many, those
+// held and the chunk's go to the file, the chunk's read from the chunk itself.
 void KeptSets::Hold(const ItemTable& chunk, const KeepFlags& keep) {
-  AppendSets(held_, chunk, keep);
+  std::size_t bytes = TableBytes(held_);
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    if (keep[i]) bytes += chunk[i].size() * sizeof(Item) + sizeof(Extent);
+  }
   for (std::size_t i = chunk.size(); i-- > 0;) {
     if (keep[i]) {
       last_kept_.assign(chunk[i].begin(), chunk[i].end());
@@ -120,23 +124,37 @@ void KeptSets::Hold(const ItemTable& chunk, const KeepFlags& keep) {
       break;
     }
   }
-  if (TableBytes(held_) >= held_bytes_) WriteHeld();
+  if (bytes < held_bytes_) {
+    AppendSets(held_, chunk, keep);
+    return;
+  }
+  WriteStretches(held_, {});
+  held_ = ItemTable();
+  WriteStretches(chunk, keep);
 }
 
-// The held sets to the file in stretches, so that several threads can read
-// them back at once.
-void KeptSets::WriteHeld() {
-  if (!file_) file_ = std::make_unique<TempFile>(directory_);
-  RunWriter writer(*file_, buffer_bytes_);
-  const std::size_t n = held_.size(), slices = SlicesFor(threads_, n, grain_);
+// The sets of `table` whose flag in `keep` is set (all when it is empty) to
+// the file in stretches, so that several threads can read them back at once;
+// the stretches are coded in parallel.
+void KeptSets::WriteStretches(const ItemTable& table, const KeepFlags& keep) {
+  const std::size_t n = table.size(), slices = SlicesFor(threads_, n, grain_);
+  std::vector<std::string> coded(slices);
+  std::vector<std::size_t> sets(slices, 0), first_size(slices, 0);
+  ParallelTasks(threads_, slices, [&](std::size_t k) {
+    for (std::size_t i = SliceBegin(n, k, slices); i < SliceBegin(n, k + 1, slices); ++i) {
+      if (!keep.empty() && !keep[i]) continue;
+      if (sets[k]++ == 0) first_size[k] = table[i].size();
+      CodeSet(table[i], coded[k]);
+    }
+  });
   for (std::size_t k = 0; k < slices; ++k) {
-    const std::size_t begin = SliceBegin(n, k, slices), end = SliceBegin(n, k + 1, slices);
-    if (begin == end) continue;
-    for (std::size_t i = begin; i < end; ++i) writer.Add(held_[i]);
-    stretches_.push_back(writer.EndRun());
-    first_sizes_.push_back(held_[begin].size());
+    if (sets[k] == 0) continue;
+    if (!file_) file_ = std::make_unique<TempFile>(directory_);
+    stretches_.push_back(StoredRun{file_->size(), coded[k].size(), sets[k]});
+    first_sizes_.push_back(first_size[k]);
+    file_->Append(coded[k].data(), coded[k].size());
+    coded[k] = std::string();
   }
-  held_ = ItemTable();
 }
 
 // A set without repeated items is held by a set of its own size only when

@@ -49,7 +49,7 @@ class KeptSets {
   // Passes every kept set of at least `least` items past `lookups`.
   void PassKept(ChunkLookups& lookups, std::size_t least);
   void Hold(const ItemTable& chunk, const KeepFlags& keep);
-  void WriteHeld();
+  void WriteStretches(const ItemTable& table, const KeepFlags& keep);
 
   ContainmentFilter filter_;
   unsigned threads_;
