@@ -31,7 +31,7 @@ ChunkLookups::ChunkLookups(const ItemTable& chunk, KeepFlags open, unsigned thre
   assert(open_.size() == chunk.size() && "one flag per set");
   assert(chunk.size() < std::numeric_limits<std::uint32_t>::max() && "positions are 32-bit");
   NumberSets(threads, SlicesFor(threads, chunk.size(), grain ? grain : kGrain));
-  FileSets();
+  FileSets(threads, SlicesFor(threads, chunk.size(), grain ? grain : kGrain));
 }
 
 void ChunkLookups::NumberSets(unsigned threads, std::size_t slices) {
@@ -61,44 +61,49 @@ void ChunkLookups::NumberSets(unsigned threads, std::size_t slices) {
   });
 }
 
-// The open sets by rarest item, and within each group by second-rarest item
-// (a set of one item last), in two stable counting passes: second, then first.
-void ChunkLookups::FileSets() {
-  const std::size_t items = items_.size();
-  const auto first = [&](std::size_t p) { return numbers_[start_[p]]; };
-  const auto second = [&](std::size_t p) -> std::size_t {
-    return start_[p] + 1 < start_[p + 1] ? numbers_[start_[p] + 1] : items;
-  };
-  std::vector<std::uint32_t> by_second_start(items + 2, 0);
+// The open sets by rarest item, each slice of the chunk counted and placed
+// on its own, and then each group ordered by second-rarest item (sets of one
+// item last). A slice's counts take a place per item, so there are at most
+// as many slices as the chunk has sets per item.
+void ChunkLookups::FileSets(unsigned threads, std::size_t slices) {
+  const std::size_t n = chunk_.size(), items = items_.size();
+  slices = std::max<std::size_t>(1, std::min(slices, n / (4 * items + 1)));
+  std::vector<std::uint32_t> next(slices * items, 0);  // slice-major
+  ForEachSlice(threads, n, slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      if (open_[p] && start_[p] != start_[p + 1]) ++next[k * items + numbers_[start_[p]]];
+    }
+  });
   group_start_.assign(items + 1, 0);
-  std::size_t filed = 0;
-  for (std::size_t p = 0; p < chunk_.size(); ++p) {
-    if (!open_[p]) continue;
-    if (start_[p] == start_[p + 1]) {
-      empty_.push_back(static_cast<std::uint32_t>(p));
-      continue;
+  for (std::size_t r = 0; r < items; ++r) {
+    std::uint32_t at = group_start_[r];
+    for (std::size_t k = 0; k < slices; ++k) {
+      const std::uint32_t count = next[k * items + r];
+      next[k * items + r] = at;
+      at += count;
     }
-    ++by_second_start[second(p) + 1];
-    ++group_start_[first(p) + 1];
-    ++filed;
+    group_start_[r + 1] = at;
   }
-  for (std::size_t r = 0; r <= items; ++r) by_second_start[r + 1] += by_second_start[r];
-  for (std::size_t r = 0; r < items; ++r) group_start_[r + 1] += group_start_[r];
-  std::vector<std::uint32_t> by_second(filed);
-  for (std::size_t p = 0; p < chunk_.size(); ++p) {
-    if (open_[p] && start_[p] != start_[p + 1]) {
-      by_second[by_second_start[second(p)]++] = static_cast<std::uint32_t>(p);
+  filed_.resize(group_start_[items]);
+  ForEachSlice(threads, n, slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      if (!open_[p] || start_[p] == start_[p + 1]) continue;
+      const std::uint64_t s = start_[p], e = start_[p + 1];
+      filed_[next[k * items + numbers_[s]]++] =
+          Filed{static_cast<std::uint32_t>(p), s + 1 < e ? numbers_[s + 1] : ItemNumbers::kNone,
+                s + 2 < e ? numbers_[s + 2] : ItemNumbers::kNone};
     }
-  }
-  by_second_start = std::vector<std::uint32_t>();
-  std::vector<std::uint32_t> next(group_start_.begin(), group_start_.end() - 1);
-  filed_.resize(filed);
-  for (const std::uint32_t p : by_second) {
-    const std::size_t s = second(p);
-    const std::uint64_t t = start_[p] + 2;
-    filed_[next[first(p)]++] =
-        Filed{p, s == items ? ItemNumbers::kNone : static_cast<ItemNumbers::Number>(s),
-              t < start_[p + 1] ? numbers_[t] : ItemNumbers::kNone};
+  });
+  next = std::vector<std::uint32_t>();
+  ForEachSlice(threads, items, std::max<std::size_t>(slices, threads),
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                 for (std::size_t r = begin; r < end; ++r) {
+                   std::sort(filed_.begin() + group_start_[r], filed_.begin() + group_start_[r + 1],
+                             [](const Filed& a, const Filed& b) { return a.second < b.second; });
+                 }
+               });
+  for (std::size_t p = 0; p < n; ++p) {
+    if (open_[p] && start_[p] == start_[p + 1]) empty_.push_back(static_cast<std::uint32_t>(p));
   }
 }
 

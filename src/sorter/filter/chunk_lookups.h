@@ -66,7 +66,7 @@ class ChunkLookups {
   void Close(std::uint32_t position) noexcept;
   // Each open set's distinct items as numbers, ascending, into `numbers_`.
   void NumberSets(unsigned threads, std::size_t slices);
-  void FileSets();
+  void FileSets(unsigned threads, std::size_t slices);
 
   const ItemTable& chunk_;
   KeepFlags open_;
