@@ -113,10 +113,11 @@ SpillPlan PlanForBudget(std::uint64_t budget, bool filtering) {
   // the last stage holds a chunk with the filter's memory on it, then the
   // chunk's index (about the chunk's size again), beside the kept sets held
   // in memory; the kept sets on the file only pass through the readers'
-  // buffers, so the chunk takes most of the budget: the fewer chunks, the
-  // fewer passes over the kept sets.
+  // buffers, so the chunk takes most of the budget (two fifths: with the
+  // filter's two and a half times that, the peak stays at the budget): the
+  // fewer chunks, the fewer passes over the kept sets.
   plan.run_bytes = share(3);
-  plan.chunk_bytes = share(filtering ? 2 : 4);
+  plan.chunk_bytes = filtering ? share(5) * 2 : share(4);
   plan.held_bytes = share(16);
   plan.buffer_bytes =
       std::clamp<std::size_t>(share(256), std::size_t{64} << 10, std::size_t{1} << 20);
