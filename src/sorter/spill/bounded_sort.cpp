@@ -22,6 +22,9 @@
 namespace itemsort {
 namespace {
 
+// Under -c a chunk's positions are 32-bit in its index.
+constexpr std::size_t kMostChunkSets = (std::size_t{1} << 32) - 2;
+
 // Orders (and under -c filters) one table and writes it as a run.
 StoredRun WriteRun(ItemTable& table, const StageOptions& stages, RunWriter& writer) {
   const auto range = ItemRange(table);
@@ -55,9 +58,15 @@ RunSet WriteSortedRuns(LineReader& reader, ItemTable table, const StageOptions& 
   }
 }
 
+// Prints the kept sets of a filtered chunk a piece at a time, so that the
+// text beside the chunk stays a fraction of it.
+void PrintFilteredChunk(const ItemTable& chunk, KeptSets& kept, const StageOptions& stages,
+                        ByteSink& out);
+
 // Prints one chunk of the merged stream, filtered under -c; a string in
 // between, since the printer ends the sink it is given.
 void PrintChunk(const ItemTable& chunk, KeptSets* kept, const StageOptions& stages, ByteSink& out) {
+  if (kept) return PrintFilteredChunk(chunk, *kept, stages, out);
   const KeepFlags keep = kept ? kept->Filter(chunk) : KeepFlags{};
   std::string text;
   ByteSink block(text);
@@ -65,18 +74,32 @@ void PrintChunk(const ItemTable& chunk, KeptSets* kept, const StageOptions& stag
   out.Write(text.data(), text.size());
 }
 
+void PrintFilteredChunk(const ItemTable& chunk, KeptSets& kept, const StageOptions& stages,
+                        ByteSink& out) {
+  const KeepFlags keep = kept.Filter(chunk);
+  const std::size_t piece_bytes = std::max<std::size_t>(TableBytes(chunk) / 8, 1);
+  ItemTable piece;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    if (keep[i]) AppendSet(piece, chunk[i]);
+    if (piece.size() > 0 && (TableBytes(piece) >= piece_bytes || i + 1 == chunk.size())) {
+      PrintChunk(piece, nullptr, stages, out);
+      piece = ItemTable();
+    }
+  }
+}
+
 void PrintMerged(const RunSet& set, const StageOptions& stages, const SpillPlan& plan,
                  ByteSink& out) {
   std::unique_ptr<KeptSets> kept;
   if (stages.filter) {
-    kept = std::make_unique<KeptSets>(stages.filter, stages.threads, plan.held_bytes,
-                                      plan.directory, plan.buffer_bytes);
+    kept = std::make_unique<KeptSets>(stages.filter, stages.threads, stages.grains.order_sets,
+                                      plan.held_bytes, plan.directory, plan.buffer_bytes);
   }
   SetMerger merger(*set.file, set.runs, plan.buffer_bytes);
   ItemTable chunk;
   for (bool more = merger.Next(); more; more = merger.Next()) {
     AppendSet(chunk, merger.current());
-    if (TableBytes(chunk) >= plan.chunk_bytes) {
+    if (TableBytes(chunk) >= plan.chunk_bytes || chunk.size() == kMostChunkSets) {
       PrintChunk(chunk, kept.get(), stages, out);
       chunk = ItemTable();
     }
@@ -112,11 +135,15 @@ SpillPlan PlanForBudget(std::uint64_t budget, bool filtering) {
   };
   // The in-memory stages peak at about twice the table (order's codes, the
   // printed text) and the filter at about two and a half times. Under -c
-  // the last stage holds the kept sets, a chunk, and a table of both (or of
-  // a run of kept sets and the chunk) with the filter's own memory on it.
-  plan.run_bytes = share(filtering ? 4 : 3);
-  plan.chunk_bytes = share(filtering ? 7 : 4);
-  plan.held_bytes = share(7);
+  // the last stage holds a chunk with the filter's memory on it, then the
+  // chunk's index (about the chunk's size again), beside the kept sets held
+  // in memory; the kept sets on the file only pass through the readers'
+  // buffers, so the chunk takes most of the budget (two fifths: with the
+  // filter's two and a half times that, the peak stays at the budget): the
+  // fewer chunks, the fewer passes over the kept sets.
+  plan.run_bytes = share(3);
+  plan.chunk_bytes = filtering ? share(5) * 2 : share(4);
+  plan.held_bytes = share(16);
   plan.buffer_bytes =
       std::clamp<std::size_t>(share(256), std::size_t{64} << 10, std::size_t{1} << 20);
   // The last merge of a plain run prints on every thread, each with a
