@@ -150,7 +150,11 @@ void KeptSets::WriteStretches(const ItemTable& table, const KeepFlags& keep) {
   for (std::size_t k = 0; k < slices; ++k) {
     if (sets[k] == 0) continue;
     if (!file_) file_ = std::make_unique<TempFile>(directory_);
-    stretches_.push_back(StoredRun{file_->size(), coded[k].size(), sets[k]});
+    StoredRun stretch;
+    stretch.offset = file_->size();
+    stretch.bytes = coded[k].size();
+    stretch.sets = sets[k];
+    stretches_.push_back(std::move(stretch));
     first_sizes_.push_back(first_size[k]);
     file_->Append(coded[k].data(), coded[k].size());
     coded[k] = std::string();
