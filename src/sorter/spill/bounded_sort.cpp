@@ -58,22 +58,17 @@ RunSet WriteSortedRuns(LineReader& reader, ItemTable table, const StageOptions& 
   }
 }
 
-// Prints the kept sets of a filtered chunk a piece at a time, so that the
-// text beside the chunk stays a fraction of it.
-void PrintFilteredChunk(const ItemTable& chunk, KeptSets& kept, const StageOptions& stages,
-                        ByteSink& out);
-
-// Prints one chunk of the merged stream, filtered under -c; a string in
-// between, since the printer ends the sink it is given.
-void PrintChunk(const ItemTable& chunk, KeptSets* kept, const StageOptions& stages, ByteSink& out) {
-  if (kept) return PrintFilteredChunk(chunk, *kept, stages, out);
-  const KeepFlags keep = kept ? kept->Filter(chunk) : KeepFlags{};
+// Prints every set of `sets`; a string in between, since the printer ends
+// the sink it is given.
+void PrintSets(const ItemTable& sets, const StageOptions& stages, ByteSink& out) {
   std::string text;
   ByteSink block(text);
-  WriteSets(chunk, keep, ItemRange(chunk), block, stages.threads, stages.grains);
+  WriteSets(sets, {}, ItemRange(sets), block, stages.threads, stages.grains);
   out.Write(text.data(), text.size());
 }
 
+// Prints the kept sets of a filtered chunk a piece at a time, so that the
+// text beside the chunk stays a fraction of it.
 void PrintFilteredChunk(const ItemTable& chunk, KeptSets& kept, const StageOptions& stages,
                         ByteSink& out) {
   const KeepFlags keep = kept.Filter(chunk);
@@ -82,29 +77,28 @@ void PrintFilteredChunk(const ItemTable& chunk, KeptSets& kept, const StageOptio
   for (std::size_t i = 0; i < chunk.size(); ++i) {
     if (keep[i]) AppendSet(piece, chunk[i]);
     if (piece.size() > 0 && (TableBytes(piece) >= piece_bytes || i + 1 == chunk.size())) {
-      PrintChunk(piece, nullptr, stages, out);
+      PrintSets(piece, stages, out);
       piece = ItemTable();
     }
   }
 }
 
-void PrintMerged(const RunSet& set, const StageOptions& stages, const SpillPlan& plan,
-                 ByteSink& out) {
-  std::unique_ptr<KeptSets> kept;
-  if (stages.filter) {
-    kept = std::make_unique<KeptSets>(stages.filter, stages.threads, stages.grains.order_sets,
-                                      plan.held_bytes, plan.directory, plan.buffer_bytes);
-  }
+// Under the filter the merged stream is cut into chunks, each checked
+// against the sets kept before it.
+void PrintMergedFiltered(const RunSet& set, const StageOptions& stages, const SpillPlan& plan,
+                         ByteSink& out) {
+  KeptSets kept(stages.filter, stages.threads, stages.grains.order_sets, plan.held_bytes,
+                plan.directory, plan.buffer_bytes);
   SetMerger merger(*set.file, set.runs, plan.buffer_bytes);
   ItemTable chunk;
   for (bool more = merger.Next(); more; more = merger.Next()) {
     AppendSet(chunk, merger.current());
     if (TableBytes(chunk) >= plan.chunk_bytes || chunk.size() == kMostChunkSets) {
-      PrintChunk(chunk, kept.get(), stages, out);
+      PrintFilteredChunk(chunk, kept, stages, out);
       chunk = ItemTable();
     }
   }
-  if (chunk.size() > 0) PrintChunk(chunk, kept.get(), stages, out);
+  if (chunk.size() > 0) PrintFilteredChunk(chunk, kept, stages, out);
   out.Finish();
 }
 
@@ -175,7 +169,7 @@ void SortInRuns(LineReader& reader, ItemTable first, const StageOptions& stages,
       stages.filter ? 0 : plan.last_fan_in);
   progress.Note("printing", {bytes_read, runs, runs});
   if (stages.filter) {
-    PrintMerged(set, stages, plan, out);
+    PrintMergedFiltered(set, stages, plan, out);
   } else {
     PrintMergedPlain(set, stages, plan, out);
   }
