@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "closed_families.h"
 #include "filter/containment_filter.h"
 #include "order/order.h"
 #include "read/read.h"
@@ -190,6 +191,25 @@ TEST(FilterTest, WideItemsMostlyOnce) {
   const std::string expected = SortItemSets(input, PlainContainmentFilter);
   ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected);
   ASSERT_EQ(SortItemSets(input, FinestListsOnlyFilter, 1 << 20, 4), expected);
+}
+
+// Families closed under subsets and nested chains, where the sets one item
+// smaller than another go before any index is built, in some rounds with
+// sparse sets at the head of the classes, whose sample turns that pass off
+// for the rest of them; in the finest slices too.
+TEST(FilterTest, ClosedFamiliesAndChainsEqualPlain) {
+  std::mt19937 rng(808);
+  for (int round = 0; round < 6; ++round) {
+    const std::string input = FamiliesAndChains(rng, round % 2 ? 400 : 0);
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected) << "round " << round;
+    for (const unsigned threads : {1u, 2u, 7u}) {
+      for (const ContainmentFilter filter : {FinestIndexedFilter, FinestListsOnlyFilter}) {
+        ASSERT_EQ(SortItemSets(input, filter, 64, threads, Grains::Finest()), expected)
+            << "round " << round << ", " << threads << " threads";
+      }
+    }
+  }
 }
 
 // The ordered table of `input`, as the filter is handed it.

@@ -1,0 +1,362 @@
+// The one-less pass: each class's lookups hashed, probed with the next class's sets less an item.
+//
+// A set's hash is the sum of its items' random 64-bit keys, so the hashes of
+// a set T with each one of its items taken out cost one subtraction each:
+// all k + 1 of them together cost a pass over T. A hash only screens: on a
+// hit the items are compared.
+//
+// T without any item but its first keeps T's first item, and the sets of a
+// class with one first item stand together: those probes go to a small table
+// of that block of lookups alone, which stays in cache. Only T without its
+// first item goes to the table of all the class's lookups.
+#include "filter/internal/one_less.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cassert>
+#include <vector>
+
+#include "core/threads.h"
+
+namespace itemsort {
+namespace {
+
+constexpr std::uint8_t kFirstLookUpFlag = 2;
+// A class pair is first tried on about this share of its lookups (1 / n) when
+// it has kSampleFrom lookups or more (fewer for small grains), and finished
+// only if the sample drops one sampled lookup in kSampledPerDrop at least.
+constexpr std::size_t kSampleShare = 8, kSampleFrom = 4096, kSampledPerDrop = 64;
+// More sets of one item more than this many per lookup: the pass would read
+// many items for the few lookups it could settle.
+constexpr std::size_t kMostHoldersPerLookup = 64;
+// Holders whose probes are hashed together before any is looked at.
+constexpr std::uint32_t kProbeBlock = 16;
+
+std::uint64_t ItemKey(Item x, std::uint64_t seed) noexcept {
+  std::uint64_t z =
+      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) + seed) * 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t KeySum(ItemSpan set, std::uint64_t seed) noexcept {
+  std::uint64_t sum = 0;
+  for (Item x : set) sum += ItemKey(x, seed);
+  return sum;
+}
+
+// True when `s` is `t` with its item at `i` taken out.
+bool IsOneLess(ItemSpan s, ItemSpan t, std::size_t i) noexcept {
+  return s.size() + 1 == t.size() && std::ranges::equal(s.first(i), t.first(i)) &&
+         std::ranges::equal(s.subspan(i), t.subspan(i + 1));
+}
+
+// Positions of sets by hash, open addressed: each slot holds the hash's top
+// half and the position + 1 (0: free). A slot whose set is dropped is
+// retired (position field kRetired), so later hits on it cost no look at the
+// set. The slots are read and retired through atomic references, as threads
+// probe one table at once.
+class HashedPositions {
+ public:
+  HashedPositions() = default;
+  explicit HashedPositions(std::size_t count) { Reset(count); }
+
+  // Empties the table and makes room for `count` positions.
+  void Reset(std::size_t count) {
+    slots_.assign(std::bit_ceil(count + count / 2 + 1), 0);
+    mask_ = slots_.size() - 1;
+  }
+
+  // Enters `p`; any number of threads may enter at once.
+  void InsertShared(std::uint64_t hash, std::uint32_t p) noexcept {
+    const std::uint64_t entry = Entry(hash, p);
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      std::uint64_t free = 0;
+      if (std::atomic_ref<std::uint64_t>(slots_[s]).compare_exchange_strong(
+              free, entry, std::memory_order_relaxed)) {
+        return;
+      }
+    }
+  }
+  // Enters `p` into a table that only this thread uses.
+  void Insert(std::uint64_t hash, std::uint32_t p) noexcept {
+    std::size_t s = hash & mask_;
+    while (slots_[s] != 0) s = (s + 1) & mask_;
+    slots_[s] = Entry(hash, p);
+  }
+
+  void Prefetch(std::uint64_t hash) const noexcept { __builtin_prefetch(&slots_[hash & mask_]); }
+
+  // Calls retire(p) for each live position entered with a hash of this top
+  // half, and retires its slot when that returns true. REQUIRES: no Insert
+  // runs meanwhile.
+  template <class Retire>
+  void Find(std::uint64_t hash, Retire&& retire) {
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      std::atomic_ref<std::uint64_t> slot(slots_[s]);
+      const std::uint64_t entry = slot.load(std::memory_order_relaxed);
+      if (entry == 0) return;
+      const auto field = static_cast<std::uint32_t>(entry);
+      if (entry >> 32 == hash >> 32 && field != kRetired && retire(field - 1)) {
+        slot.store(entry | kRetired, std::memory_order_relaxed);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kRetired = 0xFFFFFFFF;  // no position + 1: n < 2^32 - 1
+  static std::uint64_t Entry(std::uint64_t hash, std::uint32_t p) noexcept {
+    return (hash >> 32 << 32) | (std::uint64_t{p} + 1);
+  }
+
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+};
+
+// Positions [begin, end) of the table; for holders, with the class
+// [lookups, lookups_end) of sets one item smaller.
+struct Part {
+  std::uint32_t begin, end;
+  std::uint32_t lookups = 0, lookups_end = 0;
+};
+
+// Holders [first, lookups) one item larger than the lookups [lookups, end),
+// and the sample taken of them: holders [first, first_rest) against lookups
+// [lookups, lookups_rest).
+struct ClassPair {
+  std::uint32_t first, lookups, end;
+  std::uint32_t first_rest = first, lookups_rest = lookups;
+  std::size_t count = 0;  // lookups before the sample
+  bool go_on = false;     // the rest of the pair is worth a pass
+};
+
+class OneLessPass {
+ public:
+  OneLessPass(const SetCopy& copy, std::span<std::uint8_t> keep, const OneLessOptions& options)
+      : copy_(copy), keep_(keep), options_(options) {}
+
+  // Tries each pair on a sample, and on them all if it is small; returns the drops.
+  std::size_t Sample(std::span<ClassPair> pairs) const;
+  // The rest of the pairs to go on with, in batches of a bounded table.
+  std::size_t Finish(std::span<const ClassPair> pairs) const;
+
+ private:
+  // Runs fn(part, begin, end) over slices of the positions of `parts`, in parallel.
+  template <class Fn>
+  void ForEachPart(std::span<const Part> parts, Fn&& fn) const;
+  bool IsLookup(std::uint32_t p) const noexcept { return keep_[p] >= kFirstLookUpFlag; }
+  std::size_t CountLookups(std::uint32_t begin, std::uint32_t end) const noexcept {
+    return static_cast<std::size_t>(
+        std::count_if(keep_.begin() + begin, keep_.begin() + end,
+                      [](std::uint8_t f) { return f >= kFirstLookUpFlag; }));
+  }
+  // The first position of [begin, end) whose first item passes `below`,
+  // which no item passes that a passing one is below: a class's first
+  // items descend.
+  template <class Below>
+  std::uint32_t FirstWhere(std::uint32_t begin, std::uint32_t end, Below&& below) const noexcept;
+  std::uint32_t FirstBelow(std::uint32_t begin, std::uint32_t end, Item v) const noexcept {
+    return FirstWhere(begin, end, [v](Item x) { return x < v; });
+  }
+  // Probes with the holders [begin, end), all of first item copy_[begin][0].
+  std::size_t ProbeBlock(HashedPositions& whole, HashedPositions& block, const Part& part,
+                         std::uint32_t begin, std::uint32_t end,
+                         std::vector<std::uint64_t>& hashes) const;
+  // Drops `p` if it is `t` without its item at `i`; true when `p` is dropped.
+  bool DropIfOneLess(std::uint32_t p, ItemSpan t, std::size_t i, std::size_t& dropped) const;
+  std::size_t SamplePair(ClassPair& pair) const;
+  void Enter(HashedPositions& table, std::span<const Part> lookups) const;
+  // Drops the entered lookups that the sets of `holders` hold with one item
+  // more; returns how many.
+  std::size_t Probe(HashedPositions& whole, std::span<const Part> holders) const;
+
+  const SetCopy& copy_;
+  std::span<std::uint8_t> keep_;
+  const OneLessOptions options_;
+};
+
+template <class Fn>
+void OneLessPass::ForEachPart(std::span<const Part> parts, Fn&& fn) const {
+  std::vector<std::size_t> before(parts.size() + 1, 0);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    before[i + 1] = before[i] + (parts[i].end - parts[i].begin);
+  }
+  const std::size_t total = before.back();
+  ForEachSlice(options_.threads, total, SlicesFor(options_.threads, total, options_.grain),
+               [&](std::size_t, std::size_t b, std::size_t e) {
+                 std::size_t i = static_cast<std::size_t>(
+                     std::upper_bound(before.begin(), before.end(), b) - before.begin() - 1);
+                 for (; b < e; ++i) {
+                   const std::size_t to = std::min(e, before[i + 1]);
+                   if (to > b) {
+                     fn(parts[i], static_cast<std::uint32_t>(parts[i].begin + (b - before[i])),
+                        static_cast<std::uint32_t>(parts[i].begin + (to - before[i])));
+                   }
+                   b = to;
+                 }
+               });
+}
+
+template <class Below>
+std::uint32_t OneLessPass::FirstWhere(std::uint32_t begin, std::uint32_t end,
+                                      Below&& below) const noexcept {
+  while (begin < end) {
+    const std::uint32_t mid = begin + (end - begin) / 2;
+    if (below(copy_[mid][0])) {
+      end = mid;
+    } else {
+      begin = mid + 1;
+    }
+  }
+  return begin;
+}
+
+void OneLessPass::Enter(HashedPositions& table, std::span<const Part> lookups) const {
+  ForEachPart(lookups, [&](const Part&, std::uint32_t b, std::uint32_t e) {
+    for (std::uint32_t p = b; p < e; ++p) {
+      if (IsLookup(p)) table.InsertShared(KeySum(copy_[p], options_.seed), p);
+    }
+  });
+}
+
+bool OneLessPass::DropIfOneLess(std::uint32_t p, ItemSpan t, std::size_t i,
+                                std::size_t& dropped) const {
+  std::atomic_ref<std::uint8_t> flag(keep_[p]);
+  if (flag.load(std::memory_order_relaxed) == 0) return true;  // dropped through another table
+  if (!IsOneLess(copy_[p], t, i)) return false;
+  dropped += flag.exchange(0, std::memory_order_relaxed) != 0;
+  return true;
+}
+
+std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& block,
+                                    const Part& part, std::uint32_t begin, std::uint32_t end,
+                                    std::vector<std::uint64_t>& hashes) const {
+  const Item first = copy_[begin][0];
+  const std::uint32_t block_begin =
+      FirstWhere(part.lookups, part.lookups_end, [first](Item x) { return x <= first; });
+  const std::uint32_t block_end = FirstBelow(block_begin, part.lookups_end, first);
+  const std::size_t count = CountLookups(block_begin, block_end);
+  block.Reset(count);
+  for (std::uint32_t p = block_begin; p < block_end; ++p) {
+    if (IsLookup(p)) block.Insert(KeySum(copy_[p], options_.seed), p);
+  }
+  std::size_t dropped = 0;
+  for (std::uint32_t q = begin; q < end; q += kProbeBlock) {
+    // The hashes of a few holders without their first item, their slots in
+    // the whole table asked for at once, so that its cache misses overlap.
+    const std::uint32_t last = std::min<std::uint32_t>(end, q + kProbeBlock);
+    hashes.resize(copy_.ItemsOf(q, last));
+    std::uint64_t* out = hashes.data();
+    for (std::uint32_t h = q; h < last; ++h) {
+      const ItemSpan t = copy_[h];
+      std::uint64_t sum = 0;
+      for (std::size_t i = 0; i < t.size(); ++i) sum += out[i] = ItemKey(t[i], options_.seed);
+      for (std::size_t i = 0; i < t.size(); ++i) out[i] = sum - out[i];
+      whole.Prefetch(out[0]);
+      out += t.size();
+    }
+    const std::uint64_t* hash = hashes.data();
+    for (std::uint32_t h = q; h < last; ++h) {
+      const ItemSpan t = copy_[h];
+      whole.Find(*hash++, [&](std::uint32_t p) { return DropIfOneLess(p, t, 0, dropped); });
+      for (std::size_t i = 1; i < t.size(); ++i, ++hash) {
+        if (count == 0 || t[i] == t[i - 1]) continue;  // none to find, or the same set again
+        block.Find(*hash, [&](std::uint32_t p) { return DropIfOneLess(p, t, i, dropped); });
+      }
+    }
+  }
+  return dropped;
+}
+
+std::size_t OneLessPass::Probe(HashedPositions& whole, std::span<const Part> holders) const {
+  std::atomic<std::size_t> dropped{0};
+  ForEachPart(holders, [&](const Part& part, std::uint32_t b, std::uint32_t e) {
+    HashedPositions block;
+    std::vector<std::uint64_t> hashes;
+    std::size_t here = 0;
+    for (std::uint32_t q = b; q < e;) {
+      const std::uint32_t next = FirstBelow(q, e, copy_[q][0]);
+      here += ProbeBlock(whole, block, part, q, next, hashes);
+      q = next;
+    }
+    dropped.fetch_add(here, std::memory_order_relaxed);
+  });
+  return dropped;
+}
+
+std::size_t OneLessPass::SamplePair(ClassPair& pair) const {
+  pair.count = CountLookups(pair.lookups, pair.end);
+  if (pair.count == 0 || pair.lookups - pair.first > kMostHoldersPerLookup * pair.count) return 0;
+  pair.go_on = true;
+  if (pair.count < std::min(kSampleFrom, 64 * options_.grain)) return 0;  // all in one go
+  // The sample: the lookups whose first item is at least v, and the holders
+  // whose first item is: a set's first item is at least its holder's, so
+  // these holders hold no lookup outside the sample, and its drops stand.
+  const Item v = copy_[pair.lookups + (pair.end - pair.lookups) / kSampleShare][0];
+  pair.lookups_rest = FirstBelow(pair.lookups, pair.end, v);
+  pair.first_rest = FirstBelow(pair.first, pair.lookups, v);
+  const Part sampled{pair.lookups, pair.lookups_rest};
+  const Part holders{pair.first, pair.first_rest, pair.lookups, pair.end};
+  HashedPositions table(CountLookups(sampled.begin, sampled.end));
+  Enter(table, {&sampled, 1});
+  const std::size_t dropped = Probe(table, {&holders, 1});
+  pair.go_on = dropped * kSampledPerDrop >= CountLookups(sampled.begin, sampled.end) + dropped;
+  return dropped;
+}
+
+std::size_t OneLessPass::Sample(std::span<ClassPair> pairs) const {
+  std::atomic<std::size_t> dropped{0};
+  // A pair to each thread, but none started for a small table.
+  const bool split = SlicesFor(options_.threads, copy_.size(), options_.grain) > 1;
+  ParallelTasks(split ? options_.threads : 1, pairs.size(), [&](std::size_t k) {
+    dropped.fetch_add(SamplePair(pairs[k]), std::memory_order_relaxed);
+  });
+  return dropped;
+}
+
+std::size_t OneLessPass::Finish(std::span<const ClassPair> pairs) const {
+  // Each batch's table takes at most about 32 bytes per lookup entered.
+  const std::size_t most = std::max<std::size_t>(std::size_t{1} << 16, copy_.size() / 4);
+  std::size_t dropped = 0;
+  std::vector<Part> lookups, holders;
+  for (std::size_t i = 0; i < pairs.size();) {
+    lookups.clear();
+    holders.clear();
+    std::size_t count = 0;
+    for (; i < pairs.size() && (count < most || lookups.empty()); ++i) {
+      if (!pairs[i].go_on) continue;
+      lookups.push_back({pairs[i].lookups, pairs[i].end});
+      holders.push_back({pairs[i].first_rest, pairs[i].lookups, pairs[i].lookups, pairs[i].end});
+      count += pairs[i].count;
+    }
+    if (count == 0) continue;
+    HashedPositions table(count);
+    Enter(table, lookups);
+    dropped += Probe(table, holders);
+  }
+  return dropped;
+}
+
+}  // namespace
+
+std::size_t DropOneLessSets(const SetCopy& copy, std::span<const std::uint32_t> class_begin,
+                            std::span<std::uint8_t> keep, const OneLessOptions& options) {
+  assert(keep.size() == copy.size() && "one flag per set");
+  assert((class_begin.empty() || class_begin[0] == 0) && "classes start at the first set");
+  std::vector<ClassPair> pairs;
+  for (std::size_t c = 0; c + 1 < class_begin.size(); ++c) {
+    const std::uint32_t lookups = class_begin[c + 1];
+    const std::uint32_t end =
+        c + 2 < class_begin.size() ? class_begin[c + 2] : static_cast<std::uint32_t>(copy.size());
+    if (copy[class_begin[c]].size() == copy[lookups].size() + 1 && !copy[lookups].empty()) {
+      pairs.push_back({class_begin[c], lookups, end});
+    }
+  }
+  const OneLessPass pass(copy, keep, options);
+  const std::size_t dropped = pass.Sample(pairs);
+  return dropped + pass.Finish(pairs);
+}
+
+}  // namespace itemsort

@@ -1,0 +1,101 @@
+// The pass that drops sets a set of one item more holds, on its own.
+#include "filter/internal/one_less.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "closed_families.h"
+#include "order/order.h"
+#include "read/read.h"
+
+namespace itemsort {
+namespace {
+
+ItemTable OrderedTable(const std::string& input) {
+  ItemTable table = ReadItemSets(input);
+  OrderSets(table, ItemRange(table));
+  return table;
+}
+
+std::vector<std::uint32_t> ClassBegins(const ItemTable& table) {
+  std::vector<std::uint32_t> begins;
+  for (std::size_t p = 0; p < table.size(); ++p) {
+    if (p == 0 || table[p].size() != table[p - 1].size()) {
+      begins.push_back(static_cast<std::uint32_t>(p));
+    }
+  }
+  return begins;
+}
+
+// The flags after the pass, every set but the first and the empty ones to
+// look up, as the filter marks them (whatever precedes an empty set holds it).
+std::vector<std::uint8_t> Pass(const ItemTable& table, unsigned threads, std::size_t grain,
+                               std::size_t& dropped) {
+  const SetCopy copy(table, threads, grain);
+  std::vector<std::uint8_t> keep(table.size());
+  for (std::size_t p = 0; p < table.size(); ++p) keep[p] = p == 0 || table[p].empty() ? 1 : 2;
+  dropped = DropOneLessSets(copy, ClassBegins(table), keep, {threads, grain, 77});
+  return keep;
+}
+
+// Exactly the sets equal to a set one item larger less one of its items go,
+// however the work is cut.
+TEST(OneLessTest, DropsExactlyTheSetsOneItemSmallerThanAnother) {
+  std::mt19937 rng(5);
+  const ItemTable table = OrderedTable(FamiliesAndChains(rng));
+  std::set<std::vector<Item>> one_less;
+  for (std::size_t q = 0; q < table.size(); ++q) {
+    const ItemSpan t = table[q];
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      std::vector<Item> s(t.begin(), t.end());
+      s.erase(s.begin() + static_cast<std::ptrdiff_t>(i));
+      one_less.insert(s);
+    }
+  }
+  std::size_t expected_drops = 0;
+  one_less.erase(std::vector<Item>{});
+  for (std::size_t p = 1; p < table.size(); ++p) {
+    expected_drops += one_less.count({table[p].begin(), table[p].end()});
+  }
+  ASSERT_GT(expected_drops, table.size() / 2);
+  const std::pair<unsigned, std::size_t> cuts[] = {{1, 1}, {1, std::size_t{1} << 14}, {4, 1}};
+  for (const auto& [threads, grain] : cuts) {
+    std::size_t dropped = 0;
+    const std::vector<std::uint8_t> keep = Pass(table, threads, grain, dropped);
+    EXPECT_EQ(dropped, expected_drops) << threads << " threads, grain " << grain;
+    for (std::size_t p = 1; p < table.size(); ++p) {
+      const bool held = one_less.count({table[p].begin(), table[p].end()}) != 0;
+      ASSERT_EQ(keep[p], held               ? 0
+                         : table[p].empty() ? 1
+                                            : 2)
+          << "set " << p << ", " << threads << " threads";
+    }
+  }
+}
+
+// A class pair whose sample finds nothing is left alone past it, while the
+// sample's own drops stand.
+TEST(OneLessTest, SampleThatFindsNothingStopsThePair) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<> item(1000, 1'000'000);
+  for (const bool in_sample : {false, true}) {
+    std::string input;
+    for (int l = 0; l < 300; ++l) {
+      input += LineOf({item(rng), item(rng), item(rng)}) + LineOf({item(rng), item(rng)});
+    }
+    // Low items sort last in their class, beyond the sample; high ones first.
+    input += in_sample ? "2000001 2000002 2000003\n2000002 2000003\n" : "1 2 3\n2 3\n";
+    const ItemTable table = OrderedTable(input);
+    std::size_t dropped = 0;
+    Pass(table, 1, 1, dropped);
+    EXPECT_EQ(dropped, in_sample ? 1u : 0u) << (in_sample ? "in" : "past") << " the sample";
+  }
+}
+
+}  // namespace
+}  // namespace itemsort
