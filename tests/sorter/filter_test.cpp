@@ -212,6 +212,22 @@ TEST(FilterTest, ClosedFamiliesAndChainsEqualPlain) {
   }
 }
 
+// A family closed under subsets, where every set no set of one item more
+// holds is maximal; and one with the sets of 3 holding a set of 2 taken out,
+// where that set is held only by larger sets.
+TEST(FilterTest, FamiliesClosedOrNotUnderSubsetsEqualPlain) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 8; ++round) {
+    const std::string input = ClosedFamily(rng, 1 + round / 2, round % 2 == 1);
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    for (const unsigned threads : {1u, 3u}) {
+      ASSERT_EQ(SortItemSets(input, FinestIndexedFilter, 64, threads, Grains::Finest()), expected)
+          << "round " << round << ", " << threads << " threads";
+    }
+    ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected) << "round " << round;
+  }
+}
+
 // The ordered table of `input`, as the filter is handed it.
 ItemTable OrderedTable(const std::string& input) {
   ItemTable table = ReadItemSets(input);

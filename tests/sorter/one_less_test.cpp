@@ -32,14 +32,25 @@ std::vector<std::uint32_t> ClassBegins(const ItemTable& table) {
   return begins;
 }
 
-// The flags after the pass, every set but the first and the empty ones to
-// look up, as the filter marks them (whatever precedes an empty set holds it).
+// The pass's result on `table`, every set to look up but the first, the
+// empty ones and the twins (copies of the set before), as the filter marks
+// them: whatever precedes an empty set holds it, and a twin's copy holds it.
+OneLessResult RunPass(const ItemTable& table, unsigned threads, std::size_t grain,
+                      std::vector<std::uint8_t>& keep) {
+  const SetCopy copy(table, threads, grain);
+  keep.resize(table.size());
+  for (std::size_t p = 0; p < table.size(); ++p) {
+    const bool twin = p > 0 && std::ranges::equal(table[p], table[p - 1]);
+    keep[p] = twin ? 0 : p == 0 || table[p].empty() ? 1 : 2;
+  }
+  return DropOneLessSets(copy, ClassBegins(table), keep, {threads, grain, 77});
+}
+
+// The flags after the pass, marked as RunPass does.
 std::vector<std::uint8_t> Pass(const ItemTable& table, unsigned threads, std::size_t grain,
                                std::size_t& dropped) {
-  const SetCopy copy(table, threads, grain);
-  std::vector<std::uint8_t> keep(table.size());
-  for (std::size_t p = 0; p < table.size(); ++p) keep[p] = p == 0 || table[p].empty() ? 1 : 2;
-  dropped = DropOneLessSets(copy, ClassBegins(table), keep, {threads, grain, 77});
+  std::vector<std::uint8_t> keep;
+  dropped = RunPass(table, threads, grain, keep).dropped;
   return keep;
 }
 
@@ -57,10 +68,11 @@ TEST(OneLessTest, DropsExactlyTheSetsOneItemSmallerThanAnother) {
       one_less.insert(s);
     }
   }
-  std::size_t expected_drops = 0;
   one_less.erase(std::vector<Item>{});
+  const auto twin = [&](std::size_t p) { return std::ranges::equal(table[p], table[p - 1]); };
+  std::size_t expected_drops = 0;
   for (std::size_t p = 1; p < table.size(); ++p) {
-    expected_drops += one_less.count({table[p].begin(), table[p].end()});
+    expected_drops += !twin(p) && one_less.count({table[p].begin(), table[p].end()}) != 0;
   }
   ASSERT_GT(expected_drops, table.size() / 2);
   const std::pair<unsigned, std::size_t> cuts[] = {{1, 1}, {1, std::size_t{1} << 14}, {4, 1}};
@@ -69,11 +81,9 @@ TEST(OneLessTest, DropsExactlyTheSetsOneItemSmallerThanAnother) {
     const std::vector<std::uint8_t> keep = Pass(table, threads, grain, dropped);
     EXPECT_EQ(dropped, expected_drops) << threads << " threads, grain " << grain;
     for (std::size_t p = 1; p < table.size(); ++p) {
-      const bool held = one_less.count({table[p].begin(), table[p].end()}) != 0;
-      ASSERT_EQ(keep[p], held               ? 0
-                         : table[p].empty() ? 1
-                                            : 2)
-          << "set " << p << ", " << threads << " threads";
+      const bool held = twin(p) || one_less.count({table[p].begin(), table[p].end()}) != 0;
+      const int expected = held ? 0 : table[p].empty() ? 1 : 2;
+      ASSERT_EQ(keep[p], expected) << "set " << p << ", " << threads << " threads";
     }
   }
 }
@@ -94,6 +104,33 @@ TEST(OneLessTest, SampleThatFindsNothingStopsThePair) {
     std::size_t dropped = 0;
     Pass(table, 1, 1, dropped);
     EXPECT_EQ(dropped, in_sample ? 1u : 0u) << (in_sample ? "in" : "past") << " the sample";
+  }
+}
+
+// The family is taken as closed under subsets only when it is: every size
+// down to 1, no repeated item, every set less any item present.
+TEST(OneLessTest, ClosedOnlyWhenEverySubsetIsThere) {
+  std::mt19937 rng(3);
+  const std::string family = ClosedFamily(rng, 3, false);
+  const struct {
+    std::string input;
+    bool closed;
+  } cases[] = {
+      {family, true},
+      {family + "\n\n", true},
+      {ClosedFamily(rng, 3, true), false},
+      {family + "0 0 3\n", false},        // a repeated item
+      {"1 2 3\n1 2\n1 3\n2 3\n", false},  // no sets of 1
+      {"1 2 3 4\n1 2\n1\n2\n", false},    // no sets of 3
+      {"1 2\n1\n2\n3 4\n3\n", false},     // 4 missing
+  };
+  for (const auto& c : cases) {
+    for (const unsigned threads : {1u, 3u}) {
+      std::vector<std::uint8_t> keep;
+      EXPECT_EQ(RunPass(OrderedTable(c.input), threads, 1, keep).closed, c.closed)
+          << threads << " threads:\n"
+          << c.input;
+    }
   }
 }
 

@@ -15,6 +15,39 @@ inline std::string LineOf(const std::vector<int>& items) {
   return line + "\n";
 }
 
+// Every non-empty subset of `patterns` random patterns of 6 of 12 items,
+// each once, shuffled. With `missing`, no set of 3 items holds the first two
+// items of the last pattern, so that set of 2 is held only by larger ones.
+inline std::string ClosedFamily(std::mt19937& rng, int patterns, bool missing) {
+  std::vector<std::vector<int>> sets;
+  std::vector<int> pool(12);
+  for (int i = 0; i < 12; ++i) pool[static_cast<std::size_t>(i)] = 3 * i;
+  for (int pattern = 0; pattern < patterns; ++pattern) {
+    std::shuffle(pool.begin(), pool.end(), rng);
+    for (unsigned mask = 1; mask < 64; ++mask) {
+      std::vector<int> subset;
+      for (unsigned bit = 0; bit < 6; ++bit) {
+        if (mask >> bit & 1) subset.push_back(pool[bit]);
+      }
+      std::sort(subset.begin(), subset.end());
+      sets.push_back(subset);
+    }
+  }
+  std::sort(sets.begin(), sets.end());
+  sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+  if (missing) {
+    const auto holds_both = [&](const std::vector<int>& set) {
+      return set.size() == 3 && std::find(set.begin(), set.end(), pool[0]) != set.end() &&
+             std::find(set.begin(), set.end(), pool[1]) != set.end();
+    };
+    sets.erase(std::remove_if(sets.begin(), sets.end(), holds_both), sets.end());
+  }
+  std::shuffle(sets.begin(), sets.end(), rng);
+  std::string input;
+  for (const std::vector<int>& set : sets) input += LineOf(set);
+  return input;
+}
+
 // Every subset of six random patterns of 8 of 30 items (negative ones among
 // them; subsets of several patterns repeat), every prefix of 20 random sets
 // of 14 items, a set with a repeated item, an empty line, and `sparse`

@@ -201,8 +201,13 @@ KeepFlags Filter::Run() {
   // Sets that a set of one item more holds go first, each for about the
   // cost of reading it: in families closed under subsets, and in chains,
   // that settles all but the maximal sets before any index is built.
-  if (lookups == 0 ||
-      DropOneLessSets(copy, class_begin_, keep_, {threads_, grain_, seed_}) == lookups) {
+  if (lookups == 0) return std::move(keep_);
+  const OneLessResult one_less =
+      DropOneLessSets(copy, class_begin_, keep_, {threads_, grain_, seed_});
+
+  if (one_less.dropped == lookups) return std::move(keep_);
+  if (one_less.closed) {  // what is left is maximal
+    for (std::uint8_t& flag : keep_) flag = flag != 0;
     return std::move(keep_);
   }
   // No set after the last lookup holds any: the index needs only those before.

@@ -23,6 +23,9 @@ namespace itemsort {
 namespace {
 
 constexpr std::uint8_t kFirstLookUpFlag = 2;
+// A lookup the pass has dropped, until it ends: it stays in the tables, so
+// that a probe that finds it still shows the family's closure.
+constexpr std::uint8_t kDroppedHere = 0xFF;
 // A class pair is first tried on about this share of its lookups (1 / n) when
 // it has kSampleFrom lookups or more (fewer for small grains), and finished
 // only if the sample drops one sampled lookup in kSampledPerDrop at least.
@@ -49,23 +52,28 @@ std::uint64_t KeySum(ItemSpan set, std::uint64_t seed) noexcept {
 
 // True when `s` is `t` with its item at `i` taken out.
 bool IsOneLess(ItemSpan s, ItemSpan t, std::size_t i) noexcept {
-  return s.size() + 1 == t.size() && std::ranges::equal(s.first(i), t.first(i)) &&
-         std::ranges::equal(s.subspan(i), t.subspan(i + 1));
+  if (s.size() + 1 != t.size()) return false;
+  // A plain loop: the sets are short, and a call to compare memory costs more.
+  for (std::size_t j = 0; j < s.size(); ++j) {
+    if (s[j] != t[j + (j >= i)]) return false;
+  }
+  return true;
 }
 
 // Positions of sets by hash, open addressed: each slot holds the hash's top
-// half and the position + 1 (0: free). A slot whose set is dropped is
-// retired (position field kRetired), so later hits on it cost no look at the
-// set. The slots are read and retired through atomic references, as threads
-// probe one table at once.
+// 31 bits, a retired bit and the position + 1 (0: free). A slot whose set is
+// dropped is retired, so that later hits on it need no look at the set. The
+// slots are read and retired through atomic references, as threads probe
+// one table at once.
 class HashedPositions {
  public:
   HashedPositions() = default;
   explicit HashedPositions(std::size_t count) { Reset(count); }
 
-  // Empties the table and makes room for `count` positions.
+  // Empties the table and makes room for `count` positions, at most half
+  // the slots, so that a miss ends soon.
   void Reset(std::size_t count) {
-    slots_.assign(std::bit_ceil(count + count / 2 + 1), 0);
+    slots_.assign(std::bit_ceil(2 * count + 1), 0);
     mask_ = slots_.size() - 1;
   }
 
@@ -89,26 +97,30 @@ class HashedPositions {
 
   void Prefetch(std::uint64_t hash) const noexcept { __builtin_prefetch(&slots_[hash & mask_]); }
 
-  // Calls retire(p) for each live position entered with a hash of this top
-  // half, and retires its slot when that returns true. REQUIRES: no Insert
-  // runs meanwhile.
-  template <class Retire>
-  void Find(std::uint64_t hash, Retire&& retire) {
+  // Finds the first position entered with a hash of these top bits, and
+  // retires its slot if match(p, retired) returns true; false when there is
+  // none. Only one set can match a probe; a rare other set of the same top
+  // bits hides it, and the set is left to the lookups.
+  // REQUIRES: no Insert runs meanwhile.
+  template <class Match>
+  bool Find(std::uint64_t hash, Match&& match) {
     for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
       std::atomic_ref<std::uint64_t> slot(slots_[s]);
       const std::uint64_t entry = slot.load(std::memory_order_relaxed);
-      if (entry == 0) return;
-      const auto field = static_cast<std::uint32_t>(entry);
-      if (entry >> 32 == hash >> 32 && field != kRetired && retire(field - 1)) {
+      if (entry == 0) return false;
+      if ((entry ^ hash) >> kTagShift != 0) continue;
+      if (match(static_cast<std::uint32_t>(entry) - 1, (entry & kRetired) != 0)) {
         slot.store(entry | kRetired, std::memory_order_relaxed);
       }
+      return true;
     }
   }
 
  private:
-  static constexpr std::uint32_t kRetired = 0xFFFFFFFF;  // no position + 1: n < 2^32 - 1
+  static constexpr unsigned kTagShift = 33;
+  static constexpr std::uint64_t kRetired = std::uint64_t{1} << 32;
   static std::uint64_t Entry(std::uint64_t hash, std::uint32_t p) noexcept {
-    return (hash >> 32 << 32) | (std::uint64_t{p} + 1);
+    return (hash >> kTagShift << kTagShift) | (std::uint64_t{p} + 1);
   }
 
   std::vector<std::uint64_t> slots_;
@@ -137,15 +149,20 @@ class OneLessPass {
   OneLessPass(const SetCopy& copy, std::span<std::uint8_t> keep, const OneLessOptions& options)
       : copy_(copy), keep_(keep), options_(options) {}
 
+  // Whether the family is closed under subsets, as far as the pairs showed.
+  bool Closed() const noexcept { return LooksClosed(); }
   // Tries each pair on a sample, and on them all if it is small; returns the drops.
   std::size_t Sample(std::span<ClassPair> pairs) const;
   // The rest of the pairs to go on with, in batches of a bounded table.
   std::size_t Finish(std::span<const ClassPair> pairs) const;
+  // The flags of the dropped sets set to 0.
+  void ClearDropped(std::span<const ClassPair> pairs) const;
 
  private:
   // Runs fn(part, begin, end) over slices of the positions of `parts`, in parallel.
   template <class Fn>
   void ForEachPart(std::span<const Part> parts, Fn&& fn) const;
+  // A set to look up when the pass began.
   bool IsLookup(std::uint32_t p) const noexcept { return keep_[p] >= kFirstLookUpFlag; }
   std::size_t CountLookups(std::uint32_t begin, std::uint32_t end) const noexcept {
     return static_cast<std::size_t>(
@@ -164,8 +181,16 @@ class OneLessPass {
   std::size_t ProbeBlock(HashedPositions& whole, HashedPositions& block, const Part& part,
                          std::uint32_t begin, std::uint32_t end,
                          std::vector<std::uint64_t>& hashes) const;
-  // Drops `p` if it is `t` without its item at `i`; true when `p` is dropped.
-  bool DropIfOneLess(std::uint32_t p, ItemSpan t, std::size_t i, std::size_t& dropped) const;
+  // Drops the set at `p`, found in a slot (`retired` or not) by the hash of
+  // `t` without its item at `i`, if it is that set; true when its slot is to
+  // be retired. While the family looks closed under subsets, every match is
+  // checked, and one that fails ends that look.
+  bool Match(std::uint32_t p, bool retired, ItemSpan t, std::size_t i, std::size_t& dropped) const;
+  // No longer can every set left to look up be taken as maximal.
+  void NotClosed() const noexcept {
+    if (closed_.load(std::memory_order_relaxed)) closed_.store(false, std::memory_order_relaxed);
+  }
+  bool LooksClosed() const noexcept { return closed_.load(std::memory_order_relaxed); }
   std::size_t SamplePair(ClassPair& pair) const;
   void Enter(HashedPositions& table, std::span<const Part> lookups) const;
   // Drops the entered lookups that the sets of `holders` hold with one item
@@ -175,6 +200,9 @@ class OneLessPass {
   const SetCopy& copy_;
   std::span<std::uint8_t> keep_;
   const OneLessOptions options_;
+  // So far every set of each pair less any one item was found among the
+  // lookups, and no set has a repeated item.
+  mutable std::atomic<bool> closed_{true};
 };
 
 template <class Fn>
@@ -221,13 +249,19 @@ void OneLessPass::Enter(HashedPositions& table, std::span<const Part> lookups) c
   });
 }
 
-bool OneLessPass::DropIfOneLess(std::uint32_t p, ItemSpan t, std::size_t i,
-                                std::size_t& dropped) const {
+bool OneLessPass::Match(std::uint32_t p, bool retired, ItemSpan t, std::size_t i,
+                        std::size_t& dropped) const {
+  const bool check = LooksClosed();
+  if (retired && !check) return false;
   std::atomic_ref<std::uint8_t> flag(keep_[p]);
-  if (flag.load(std::memory_order_relaxed) == 0) return true;  // dropped through another table
-  if (!IsOneLess(copy_[p], t, i)) return false;
-  dropped += flag.exchange(0, std::memory_order_relaxed) != 0;
-  return true;
+  const bool gone = flag.load(std::memory_order_relaxed) == kDroppedHere;  // maybe elsewhere
+  if (gone && !check) return true;
+  if (!IsOneLess(copy_[p], t, i)) {
+    NotClosed();
+    return false;
+  }
+  if (!gone) dropped += flag.exchange(kDroppedHere, std::memory_order_relaxed) != kDroppedHere;
+  return !retired;
 }
 
 std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& block,
@@ -258,14 +292,22 @@ std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& blo
       out += t.size();
     }
     const std::uint64_t* hash = hashes.data();
+    bool found = true;
     for (std::uint32_t h = q; h < last; ++h) {
       const ItemSpan t = copy_[h];
-      whole.Find(*hash++, [&](std::uint32_t p) { return DropIfOneLess(p, t, 0, dropped); });
+      const auto match = [&](std::size_t i) {
+        return [&, i](std::uint32_t p, bool retired) { return Match(p, retired, t, i, dropped); };
+      };
+      found &= whole.Find(*hash++, match(0));
       for (std::size_t i = 1; i < t.size(); ++i, ++hash) {
-        if (count == 0 || t[i] == t[i - 1]) continue;  // none to find, or the same set again
-        block.Find(*hash, [&](std::uint32_t p) { return DropIfOneLess(p, t, i, dropped); });
+        if (count == 0 || t[i] == t[i - 1]) {  // none to find, or the same set again
+          found = false;
+          continue;
+        }
+        found &= block.Find(*hash, match(i));
       }
     }
+    if (!found) NotClosed();
   }
   return dropped;
 }
@@ -288,7 +330,10 @@ std::size_t OneLessPass::Probe(HashedPositions& whole, std::span<const Part> hol
 
 std::size_t OneLessPass::SamplePair(ClassPair& pair) const {
   pair.count = CountLookups(pair.lookups, pair.end);
-  if (pair.count == 0 || pair.lookups - pair.first > kMostHoldersPerLookup * pair.count) return 0;
+  if (pair.count == 0 || pair.lookups - pair.first > kMostHoldersPerLookup * pair.count) {
+    NotClosed();
+    return 0;
+  }
   pair.go_on = true;
   if (pair.count < std::min(kSampleFrom, 64 * options_.grain)) return 0;  // all in one go
   // The sample: the lookups whose first item is at least v, and the holders
@@ -302,7 +347,8 @@ std::size_t OneLessPass::SamplePair(ClassPair& pair) const {
   HashedPositions table(CountLookups(sampled.begin, sampled.end));
   Enter(table, {&sampled, 1});
   const std::size_t dropped = Probe(table, {&holders, 1});
-  pair.go_on = dropped * kSampledPerDrop >= CountLookups(sampled.begin, sampled.end) + dropped;
+  pair.go_on = dropped * kSampledPerDrop >= CountLookups(sampled.begin, sampled.end);
+  if (!pair.go_on) NotClosed();
   return dropped;
 }
 
@@ -339,24 +385,44 @@ std::size_t OneLessPass::Finish(std::span<const ClassPair> pairs) const {
   return dropped;
 }
 
+void OneLessPass::ClearDropped(std::span<const ClassPair> pairs) const {
+  std::vector<Part> lookups;
+  for (const ClassPair& pair : pairs) lookups.push_back({pair.lookups, pair.end});
+  ForEachPart(lookups, [&](const Part&, std::uint32_t b, std::uint32_t e) {
+    for (std::uint32_t p = b; p < e; ++p) {
+      if (keep_[p] == kDroppedHere) keep_[p] = 0;
+    }
+  });
+}
+
 }  // namespace
 
-std::size_t DropOneLessSets(const SetCopy& copy, std::span<const std::uint32_t> class_begin,
-                            std::span<std::uint8_t> keep, const OneLessOptions& options) {
+OneLessResult DropOneLessSets(const SetCopy& copy, std::span<const std::uint32_t> class_begin,
+                              std::span<std::uint8_t> keep, const OneLessOptions& options) {
   assert(keep.size() == copy.size() && "one flag per set");
   assert((class_begin.empty() || class_begin[0] == 0) && "classes start at the first set");
   std::vector<ClassPair> pairs;
-  for (std::size_t c = 0; c + 1 < class_begin.size(); ++c) {
-    const std::uint32_t lookups = class_begin[c + 1];
+  // Every size from the largest down to 1 present, or the family is not closed.
+  bool sizes_closed = !class_begin.empty();
+  for (std::size_t c = 0; c < class_begin.size(); ++c) {
     const std::uint32_t end =
-        c + 2 < class_begin.size() ? class_begin[c + 2] : static_cast<std::uint32_t>(copy.size());
-    if (copy[class_begin[c]].size() == copy[lookups].size() + 1 && !copy[lookups].empty()) {
-      pairs.push_back({class_begin[c], lookups, end});
+        c + 1 < class_begin.size() ? class_begin[c + 1] : static_cast<std::uint32_t>(copy.size());
+    const std::size_t size = copy[class_begin[c]].size();
+    if (c + 1 == class_begin.size()) {
+      sizes_closed &= size <= 1;
+    } else if (copy[end].size() + 1 != size) {
+      sizes_closed &= copy[end].empty() && size == 1;
+    } else if (!copy[end].empty()) {
+      const std::uint32_t lookups_end =
+          c + 2 < class_begin.size() ? class_begin[c + 2] : static_cast<std::uint32_t>(copy.size());
+      pairs.push_back({class_begin[c], end, lookups_end});
     }
   }
   const OneLessPass pass(copy, keep, options);
-  const std::size_t dropped = pass.Sample(pairs);
-  return dropped + pass.Finish(pairs);
+  std::size_t dropped = pass.Sample(pairs);
+  dropped += pass.Finish(pairs);
+  pass.ClearDropped(pairs);
+  return {dropped, sizes_closed && !pairs.empty() && pass.Closed()};
 }
 
 }  // namespace itemsort
