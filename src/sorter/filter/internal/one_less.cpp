@@ -15,6 +15,7 @@
 #include <atomic>
 #include <bit>
 #include <cassert>
+#include <memory>
 #include <vector>
 
 #include "core/threads.h"
@@ -147,7 +148,10 @@ struct ClassPair {
 class OneLessPass {
  public:
   OneLessPass(const SetCopy& copy, std::span<std::uint8_t> keep, const OneLessOptions& options)
-      : copy_(copy), keep_(keep), options_(options) {}
+      : copy_(copy),
+        keep_(keep),
+        options_(options),
+        sums_(std::make_unique_for_overwrite<std::uint64_t[]>(copy.size())) {}
 
   // Whether the family is closed under subsets, as far as the pairs showed.
   bool Closed() const noexcept { return LooksClosed(); }
@@ -203,6 +207,8 @@ class OneLessPass {
   // So far every set of each pair less any one item was found among the
   // lookups, and no set has a repeated item.
   mutable std::atomic<bool> closed_{true};
+  // The hash of each lookup, once entered in a table of the whole class.
+  const std::unique_ptr<std::uint64_t[]> sums_;
 };
 
 template <class Fn>
@@ -242,9 +248,19 @@ std::uint32_t OneLessPass::FirstWhere(std::uint32_t begin, std::uint32_t end,
 }
 
 void OneLessPass::Enter(HashedPositions& table, std::span<const Part> lookups) const {
+  std::size_t total = 0;
+  for (const Part& part : lookups) total += part.end - part.begin;
+  // One slice enters without the atomic exchange that threads need.
+  const bool alone = SlicesFor(options_.threads, total, options_.grain) == 1;
   ForEachPart(lookups, [&](const Part&, std::uint32_t b, std::uint32_t e) {
     for (std::uint32_t p = b; p < e; ++p) {
-      if (IsLookup(p)) table.InsertShared(KeySum(copy_[p], options_.seed), p);
+      if (!IsLookup(p)) continue;
+      sums_[p] = KeySum(copy_[p], options_.seed);
+      if (alone) {
+        table.Insert(sums_[p], p);
+      } else {
+        table.InsertShared(sums_[p], p);
+      }
     }
   });
 }
@@ -274,7 +290,7 @@ std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& blo
   const std::size_t count = CountLookups(block_begin, block_end);
   block.Reset(count);
   for (std::uint32_t p = block_begin; p < block_end; ++p) {
-    if (IsLookup(p)) block.Insert(KeySum(copy_[p], options_.seed), p);
+    if (IsLookup(p)) block.Insert(sums_[p], p);
   }
   std::size_t dropped = 0;
   for (std::uint32_t q = begin; q < end; q += kProbeBlock) {
