@@ -107,6 +107,35 @@ TEST(OneLessTest, SampleThatFindsNothingStopsThePair) {
   }
 }
 
+// Pairs too small for a sample of their own are sampled together, one in 8
+// whole: when those drop nothing, the other small pairs are left alone.
+TEST(OneLessTest, SmallPairsAreSampledTogether) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<> item(1000, 1'000'000);
+  // Sizes 20 down to 2, a few sets each: pair k holds sets of 20 - k items.
+  std::string sparse;
+  for (int size = 20; size >= 2; --size) {
+    for (int l = 0; l < 4; ++l) {
+      std::vector<int> set;
+      for (int k = 0; k < size; ++k) set.push_back(item(rng));
+      sparse += LineOf(set);
+    }
+  }
+  const auto one_less_pair = [](int larger) {
+    std::vector<int> set;
+    for (int k = 1; k <= larger; ++k) set.push_back(k);
+    std::string lines = LineOf(set);
+    set.pop_back();
+    return lines + LineOf(set);
+  };
+  for (const int pair : {0, 3}) {
+    const ItemTable table = OrderedTable(sparse + one_less_pair(20 - pair));
+    std::size_t dropped = 0;
+    Pass(table, 1, 1, dropped);
+    EXPECT_EQ(dropped, pair == 0 ? 1u : 0u) << "pair " << pair;
+  }
+}
+
 // The family is taken as closed under subsets only when it is: every size
 // down to 1, no repeated item, every set less any item present.
 TEST(OneLessTest, ClosedOnlyWhenEverySubsetIsThere) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <bit>
 #include <cassert>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -141,8 +142,10 @@ struct Part {
 struct ClassPair {
   std::uint32_t first, lookups, end;
   std::uint32_t first_rest = first, lookups_rest = lookups;
-  std::size_t count = 0;  // lookups before the sample
-  bool go_on = false;     // the rest of the pair is worth a pass
+  std::size_t count = 0;    // lookups before the sample
+  bool go_on = false;       // the rest of the pair is worth a pass
+  bool small = false;       // too few lookups for a sample of its own
+  std::size_t dropped = 0;  // by the pair's sample, or by the whole pair when small
 };
 
 class OneLessPass {
@@ -195,7 +198,7 @@ class OneLessPass {
     if (closed_.load(std::memory_order_relaxed)) closed_.store(false, std::memory_order_relaxed);
   }
   bool LooksClosed() const noexcept { return closed_.load(std::memory_order_relaxed); }
-  std::size_t SamplePair(ClassPair& pair) const;
+  std::size_t SamplePair(ClassPair& pair, bool whole) const;
   void Enter(HashedPositions& table, std::span<const Part> lookups) const;
   // Drops the entered lookups that the sets of `holders` hold with one item
   // more; returns how many.
@@ -344,18 +347,21 @@ std::size_t OneLessPass::Probe(HashedPositions& whole, std::span<const Part> hol
   return dropped;
 }
 
-std::size_t OneLessPass::SamplePair(ClassPair& pair) const {
+std::size_t OneLessPass::SamplePair(ClassPair& pair, bool whole) const {
   pair.count = CountLookups(pair.lookups, pair.end);
   if (pair.count == 0 || pair.lookups - pair.first > kMostHoldersPerLookup * pair.count) {
     NotClosed();
     return 0;
   }
   pair.go_on = true;
-  if (pair.count < std::min(kSampleFrom, 64 * options_.grain)) return 0;  // all in one go
+  pair.small = pair.count < std::min(kSampleFrom, 64 * options_.grain);
+  if (pair.small && !whole) return 0;  // all in one go, if the small pairs' sample says so
   // The sample: the lookups whose first item is at least v, and the holders
   // whose first item is: a set's first item is at least its holder's, so
-  // these holders hold no lookup outside the sample, and its drops stand.
-  const Item v = copy_[pair.lookups + (pair.end - pair.lookups) / kSampleShare][0];
+  // these holders hold no lookup outside the sample, and its drops stand. A
+  // small pair sampled is sampled whole.
+  const Item v = pair.small ? std::numeric_limits<Item>::min()
+                            : copy_[pair.lookups + (pair.end - pair.lookups) / kSampleShare][0];
   pair.lookups_rest = FirstBelow(pair.lookups, pair.end, v);
   pair.first_rest = FirstBelow(pair.first, pair.lookups, v);
   const Part sampled{pair.lookups, pair.lookups_rest};
@@ -363,8 +369,9 @@ std::size_t OneLessPass::SamplePair(ClassPair& pair) const {
   HashedPositions table(CountLookups(sampled.begin, sampled.end));
   Enter(table, {&sampled, 1});
   const std::size_t dropped = Probe(table, {&holders, 1});
-  pair.go_on = dropped * kSampledPerDrop >= CountLookups(sampled.begin, sampled.end);
-  if (!pair.go_on) NotClosed();
+  pair.dropped = dropped;
+  pair.go_on = !pair.small && dropped * kSampledPerDrop >= CountLookups(sampled.begin, sampled.end);
+  if (!pair.go_on && !pair.small) NotClosed();
   return dropped;
 }
 
@@ -372,9 +379,20 @@ std::size_t OneLessPass::Sample(std::span<ClassPair> pairs) const {
   std::atomic<std::size_t> dropped{0};
   // A pair to each thread, but none started for a small table.
   const bool split = SlicesFor(options_.threads, copy_.size(), options_.grain) > 1;
+  // The small pairs are sampled together: one in kSampleShare of them whole.
   ParallelTasks(split ? options_.threads : 1, pairs.size(), [&](std::size_t k) {
-    dropped.fetch_add(SamplePair(pairs[k]), std::memory_order_relaxed);
+    dropped.fetch_add(SamplePair(pairs[k], k % kSampleShare == 0), std::memory_order_relaxed);
   });
+  std::size_t sampled = 0, small_drops = 0;
+  for (std::size_t k = 0; k < pairs.size(); k += kSampleShare) {
+    if (pairs[k].small) sampled += pairs[k].count, small_drops += pairs[k].dropped;
+  }
+  if (small_drops * kSampledPerDrop < sampled) {
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      if (pairs[k].small && k % kSampleShare != 0) pairs[k].go_on = false;
+    }
+    NotClosed();
+  }
   return dropped;
 }
 
