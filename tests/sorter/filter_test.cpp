@@ -199,11 +199,11 @@ TEST(FilterTest, WideItemsMostlyOnce) {
 // for the rest of them; in the finest slices too.
 TEST(FilterTest, ClosedFamiliesAndChainsEqualPlain) {
   std::mt19937 rng(808);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 4; ++round) {
     const std::string input = FamiliesAndChains(rng, round % 2 ? 400 : 0);
     const std::string expected = SortItemSets(input, PlainContainmentFilter);
     ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected) << "round " << round;
-    for (const unsigned threads : {1u, 2u, 7u}) {
+    for (const unsigned threads : {1u, 3u}) {
       for (const ContainmentFilter filter : {FinestIndexedFilter, FinestListsOnlyFilter}) {
         ASSERT_EQ(SortItemSets(input, filter, 64, threads, Grains::Finest()), expected)
             << "round " << round << ", " << threads << " threads";

@@ -169,12 +169,16 @@ class OneLessPass {
   // Runs fn(part, begin, end) over slices of the positions of `parts`, in parallel.
   template <class Fn>
   void ForEachPart(std::span<const Part> parts, Fn&& fn) const;
-  // A set to look up when the pass began.
-  bool IsLookup(std::uint32_t p) const noexcept { return keep_[p] >= kFirstLookUpFlag; }
+  // A set to look up when the pass began. Flags are read through atomic
+  // references, as other threads may be dropping sets of the same class.
+  bool IsLookup(std::uint32_t p) const noexcept {
+    return std::atomic_ref<std::uint8_t>(keep_[p]).load(std::memory_order_relaxed) >=
+           kFirstLookUpFlag;
+  }
   std::size_t CountLookups(std::uint32_t begin, std::uint32_t end) const noexcept {
-    return static_cast<std::size_t>(
-        std::count_if(keep_.begin() + begin, keep_.begin() + end,
-                      [](std::uint8_t f) { return f >= kFirstLookUpFlag; }));
+    std::size_t count = 0;
+    for (std::uint32_t p = begin; p < end; ++p) count += IsLookup(p);
+    return count;
   }
   // The first position of [begin, end) whose first item passes `below`,
   // which no item passes that a passing one is below: a class's first
