@@ -30,8 +30,10 @@ constexpr std::uint8_t kFirstLookUpFlag = 2;
 constexpr std::uint8_t kDroppedHere = 0xFF;
 // A class pair is first tried on about this share of its lookups (1 / n) when
 // it has kSampleFrom lookups or more (fewer for small grains), and finished
-// only if the sample drops one sampled lookup in kSampledPerDrop at least.
-constexpr std::size_t kSampleShare = 8, kSampleFrom = 4096, kSampledPerDrop = 64;
+// only if the sample drops a lookup for every kItemsPerDrop items of the
+// holders it probed with at most: a probe costs about an item, and a lookup
+// saved far more, but sparse baskets drop few lookups that are cheap anyway.
+constexpr std::size_t kSampleShare = 8, kSampleFrom = 4096, kItemsPerDrop = 128;
 // More sets of one item more than this many per lookup: the pass would read
 // many items for the few lookups it could settle.
 constexpr std::size_t kMostHoldersPerLookup = 64;
@@ -374,7 +376,7 @@ std::size_t OneLessPass::SamplePair(ClassPair& pair, bool whole) const {
   Enter(table, {&sampled, 1});
   const std::size_t dropped = Probe(table, {&holders, 1});
   pair.dropped = dropped;
-  pair.go_on = !pair.small && dropped * kSampledPerDrop >= CountLookups(sampled.begin, sampled.end);
+  pair.go_on = !pair.small && dropped * kItemsPerDrop >= copy_.ItemsOf(holders.begin, holders.end);
   if (!pair.go_on && !pair.small) NotClosed();
   return dropped;
 }
@@ -387,11 +389,14 @@ std::size_t OneLessPass::Sample(std::span<ClassPair> pairs) const {
   ParallelTasks(split ? options_.threads : 1, pairs.size(), [&](std::size_t k) {
     dropped.fetch_add(SamplePair(pairs[k], k % kSampleShare == 0), std::memory_order_relaxed);
   });
-  std::size_t sampled = 0, small_drops = 0;
+  std::size_t items = 0, small_drops = 0;
   for (std::size_t k = 0; k < pairs.size(); k += kSampleShare) {
-    if (pairs[k].small) sampled += pairs[k].count, small_drops += pairs[k].dropped;
+    if (pairs[k].small) {
+      items += copy_.ItemsOf(pairs[k].first, pairs[k].lookups);
+      small_drops += pairs[k].dropped;
+    }
   }
-  if (small_drops * kSampledPerDrop < sampled) {
+  if (small_drops * kItemsPerDrop < items) {
     for (std::size_t k = 0; k < pairs.size(); ++k) {
       if (pairs[k].small && k % kSampleShare != 0) pairs[k].go_on = false;
     }
