@@ -171,6 +171,12 @@ class OneLessPass {
   // Runs fn(part, begin, end) over slices of the positions of `parts`, in parallel.
   template <class Fn>
   void ForEachPart(std::span<const Part> parts, Fn&& fn) const;
+  // Sets per slice of a part: a set costs a probe per item, so a table
+  // large enough to split at all is split finer than the filter's grain.
+  std::size_t PartGrain() const noexcept {
+    return copy_.size() > options_.grain ? std::max<std::size_t>(1, options_.grain / 8)
+                                         : options_.grain;
+  }
   // A set to look up when the pass began. Flags are read through atomic
   // references, as other threads may be dropping sets of the same class.
   bool IsLookup(std::uint32_t p) const noexcept {
@@ -227,7 +233,7 @@ void OneLessPass::ForEachPart(std::span<const Part> parts, Fn&& fn) const {
     before[i + 1] = before[i] + (parts[i].end - parts[i].begin);
   }
   const std::size_t total = before.back();
-  ForEachSlice(options_.threads, total, SlicesFor(options_.threads, total, options_.grain),
+  ForEachSlice(options_.threads, total, SlicesFor(options_.threads, total, PartGrain()),
                [&](std::size_t, std::size_t b, std::size_t e) {
                  std::size_t i = static_cast<std::size_t>(
                      std::upper_bound(before.begin(), before.end(), b) - before.begin() - 1);
@@ -260,7 +266,7 @@ void OneLessPass::Enter(HashedPositions& table, std::span<const Part> lookups) c
   std::size_t total = 0;
   for (const Part& part : lookups) total += part.end - part.begin;
   // One slice enters without the atomic exchange that threads need.
-  const bool alone = SlicesFor(options_.threads, total, options_.grain) == 1;
+  const bool alone = SlicesFor(options_.threads, total, PartGrain()) == 1;
   ForEachPart(lookups, [&](const Part&, std::uint32_t b, std::uint32_t e) {
     for (std::uint32_t p = b; p < e; ++p) {
       if (!IsLookup(p)) continue;
