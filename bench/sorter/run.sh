@@ -14,6 +14,9 @@
 #   --classes   the filter's input classes (dense of varying size, few frequent
 #               items, items in blocks, downward-closed, colour-class pairs),
 #               each doubling from its smallest size, as --hostile
+#   --nearsort  -c beside plain itemsort, on one thread and the default: the real
+#               files, downward-closed families, chains, and heads of 10k, 30k
+#               and 100k lines of these and of sparse baskets
 #   --scale     scaling.sh: 1M to 20M sets, three catalogues, docs/scaling.png
 # Options:
 #   --quick     1 round and small inputs: checks the script, not the figures
@@ -35,7 +38,7 @@ series=() rounds= limit= ref_bound=10 ref_once=2 quick= do_build=1
 while (($#)); do
   case $1 in
     --full) series+=(full) ref_bound=200 ;;
-    --threads | --memory | --hostile | --classes | --scale) series+=("${1#--}") ;;
+    --threads | --memory | --hostile | --classes | --nearsort | --scale) series+=("${1#--}") ;;
     --quick) quick=1 ;;
     --rounds) rounds=$2; shift ;;
     --bound) ref_bound=$2; shift ;;
@@ -138,6 +141,26 @@ for s in "${series[@]}"; do
       labels=(sort "itemsort t1" "itemsort -c t1")
       run_series "$log" "$n" "${limit:-120}"
       table classes "$n" --tool-bound "${limit:-120}"
+      ;;
+    nearsort)
+      n=${rounds:-5}
+      [[ -z $quick ]] || n=1
+      files+=("${real_files[@]}" "$(synthetic closed "$(size 400000 20000)")"
+              "$(synthetic chains "$(size 330000 20000)")")
+      # Small inputs, where the fixed passes and thread start-up weigh most.
+      small=("$(synthetic sparse 100000)" "$(synthetic closed 100000)" "$(synthetic chains 100000)")
+      for f in "${real_files[@]}"; do [[ $f == */mined/* ]] || small+=("$f"); done
+      mkdir -p "$inputs/heads"
+      for f in "${small[@]}"; do
+        for lines in 10000 30000 100000; do
+          head=$inputs/heads/head$lines-$(basename "$f")
+          [[ -s $head ]] || head -n "$lines" "$f" > "$head"
+          files+=("$head")
+        done
+      done
+      labels=(sort itemsort "itemsort -c" "itemsort t1" "itemsort -c t1")
+      run_series "$log" "$n" "${limit:-120}"
+      table nearsort "$n" --tool-bound "${limit:-120}"
       ;;
     scale)
       extra=()

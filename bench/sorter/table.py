@@ -2,7 +2,7 @@
 """The Markdown tables of run.sh and scaling.sh: medians, ratios and peak memory from a series' log.
 
 Usage: table.py SERIES LOG --rounds N [--commit REV] [series options]
-SERIES is default, full, threads, memory, hostile, classes or scale.
+SERIES is default, full, threads, memory, hostile, classes, nearsort or scale.
 """
 import argparse
 import collections
@@ -308,6 +308,36 @@ def hostile_table(log, args):
     misses.print("Every input meets its goal.")
 
 
+def nearsort_table(log, args):
+    header(args, "itemsort -c beside plain itemsort and sort")
+    misses = Misses()
+    print("| input | lines | sort | itemsort / sort | -c / sort | -c / itemsort | itemsort t1 / sort "
+          "| -c t1 / sort | -c t1 / itemsort t1 | outputs agree |")
+    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|:-:|")
+    for path in log.inputs:
+        name = name_of(path)
+        ratios = [log.ratio(path, top, bottom) for top, bottom in [
+            ("itemsort", "sort"), ("itemsort -c", "sort"), ("itemsort -c", "itemsort"),
+            ("itemsort t1", "sort"), ("itemsort -c t1", "sort"), ("itemsort -c t1", "itemsort t1")]]
+        plain, c_sort, c_plain, _, _, c_plain1 = ratios
+        if ("closed" in name or "chains" in name or "_fpg_" in name) and not name.startswith("head"):
+            for label, r in (("default threads", c_plain), ("one thread", c_plain1)):
+                if r is None or r > 1.2:
+                    misses.add(f"-c over 1.2x itemsort, {label}", f"{name} ({fmt(r)})")
+        if synthetic(path) is None and not name.startswith("head"):
+            if c_sort is None or c_sort > 1:
+                misses.add("-c over 1x sort", f"{name} ({fmt(c_sort)})")
+            if plain is None or plain > 0.8:
+                misses.add("itemsort over 0.8x sort", f"{name} ({fmt(plain)})")
+        print(f"| {name} | {count_lines(path):,} | {log.cell(path, 'sort', args.tool_bound)} | "
+              + " | ".join(fmt(r) for r in ratios) + f" | {log.agree(path)} |")
+    print("\nsort: `LC_ALL=C sort --parallel=1`; `t1`: ITEMSORT_THREADS=1, the others on the default "
+          "threads. The goals: -c at most 1.2x plain itemsort on the same threads on downward-closed "
+          "families, chains and the mined files; on the real files -c at most 1x sort and plain "
+          "itemsort at most 0.8x.")
+    misses.print("Every input meets its goal.")
+
+
 def slope(points):
     """Least-squares slope of log y against log x."""
     xs = [math.log(x) for x, _ in points]
@@ -368,7 +398,7 @@ def scale_table(log, args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("series", choices=["default", "full", "threads", "memory", "hostile", "classes", "scale"])
+    parser.add_argument("series", choices=["default", "full", "threads", "memory", "hostile", "classes", "nearsort", "scale"])
     parser.add_argument("log")
     parser.add_argument("--rounds", type=int, required=True)
     parser.add_argument("--commit", default="?")
@@ -379,7 +409,8 @@ def main():
     args = parser.parse_args()
     log = Log(args.log)
     {"default": default_table, "full": default_table, "threads": threads_table, "memory": memory_table,
-     "hostile": hostile_table, "classes": hostile_table, "scale": scale_table}[args.series](log, args)
+     "hostile": hostile_table, "classes": hostile_table, "nearsort": nearsort_table,
+     "scale": scale_table}[args.series](log, args)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "closed_families.h"
 #include "filter/containment_filter.h"
 #include "order/order.h"
 #include "read/read.h"
@@ -270,6 +271,41 @@ TEST(FilterTest, WideItemsMostlyOnce) {
   const std::string expected = SortItemSets(input, PlainContainmentFilter);
   ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected);
   ASSERT_EQ(SortItemSets(input, FinestListsOnlyFilter, 1 << 20, 4), expected);
+}
+
+// Families closed under subsets and nested chains, where the sets one item
+// smaller than another go before any index is built, in some rounds with
+// sparse sets at the head of the classes, whose sample turns that pass off
+// for the rest of them; in the finest slices too.
+TEST(FilterTest, ClosedFamiliesAndChainsEqualPlain) {
+  std::mt19937 rng(808);
+  for (int round = 0; round < 4; ++round) {
+    const std::string input = FamiliesAndChains(rng, round % 2 ? 400 : 0);
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected) << "round " << round;
+    for (const unsigned threads : {1u, 3u}) {
+      for (const ContainmentFilter filter : {FinestIndexedFilter, FinestListsOnlyFilter}) {
+        ASSERT_EQ(SortItemSets(input, filter, 64, threads, Grains::Finest()), expected)
+            << "round " << round << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
+// A family closed under subsets, where every set no set of one item more
+// holds is maximal; and one with the sets of 3 holding a set of 2 taken out,
+// where that set is held only by larger sets.
+TEST(FilterTest, FamiliesClosedOrNotUnderSubsetsEqualPlain) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 8; ++round) {
+    const std::string input = ClosedFamily(rng, 1 + round / 2, round % 2 == 1);
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    for (const unsigned threads : {1u, 3u}) {
+      ASSERT_EQ(SortItemSets(input, FinestIndexedFilter, 64, threads, Grains::Finest()), expected)
+          << "round " << round << ", " << threads << " threads";
+    }
+    ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter), expected) << "round " << round;
+  }
 }
 
 // The ordered table of `input`, as the filter is handed it.

@@ -27,6 +27,7 @@
 #include "filter/internal/holder_lists.h"
 #include "filter/internal/item_ranks.h"
 #include "filter/internal/lookup.h"
+#include "filter/internal/one_less.h"
 #include "filter/internal/ranked_sets.h"
 #include "filter/internal/set_copy.h"
 #include "filter/internal/subset_marks.h"
@@ -120,8 +121,8 @@ class Filter {
   KeepFlags Run();
 
  private:
-  // Flags the sets that need a lookup; false when none does.
-  bool MarkLookups(const SetCopy& copy);
+  // Flags the sets that need a lookup; returns how many do.
+  std::size_t MarkLookups(const SetCopy& copy);
   // Runs task(k, p, bound) for every position p to look up, in `slices`
   // slices k, where bound is the first position that cannot hold the set at p.
   template <class Task>
@@ -202,13 +203,13 @@ void Filter::ForEachLookup(std::size_t slices, Task&& task) const {
                });
 }
 
-bool Filter::MarkLookups(const SetCopy& copy) {
+std::size_t Filter::MarkLookups(const SetCopy& copy) {
   // What needs no lookup: settled sets, empty sets, twins, and sets with
   // nothing before them that could hold them.
-  std::atomic<bool> any{false};
+  std::atomic<std::size_t> count{0};
   ForEachSlice(
       threads_, sets_.size(), Slices(), [&](std::size_t, std::size_t begin, std::size_t end) {
-        bool found = false;  // told once per slice: one shared flag for every set would bounce
+        std::size_t here = 0;  // told once per slice: one shared count for every set would bounce
         for (std::size_t p = std::max(begin, settled_); p < end; ++p) {
           const ItemSpan set = copy[p];
           const bool twin = p > 0 && std::ranges::equal(set, copy[p - 1]);
@@ -219,11 +220,11 @@ bool Filter::MarkLookups(const SetCopy& copy) {
           } else if (set.size() < sets_[0].size()) {
             keep_[p] = kLookUp;
           }
-          found |= keep_[p] > 1;
+          here += keep_[p] > 1;
         }
-        if (found) any.store(true, std::memory_order_relaxed);
+        count.fetch_add(here, std::memory_order_relaxed);
       });
-  return any;
+  return count;
 }
 
 KeepFlags Filter::Run() {
@@ -235,7 +236,23 @@ KeepFlags Filter::Run() {
     }
   }
   SetCopy copy(sets_, threads_, grain_);
-  if (!MarkLookups(copy)) return std::move(keep_);
+  const std::size_t lookups = MarkLookups(copy);
+  // Sets that a set of one item more holds go first, each for about the
+  // cost of reading it: in families closed under subsets, and in chains,
+  // that settles all but the maximal sets before any index is built.
+  if (lookups == 0) return std::move(keep_);
+  const OneLessResult one_less =
+      DropOneLessSets(copy, class_begin_, keep_, {threads_, grain_, seed_});
+
+  if (one_less.dropped == lookups) return std::move(keep_);
+  if (one_less.closed) {  // what is left is maximal
+    for (std::uint8_t& flag : keep_) flag = flag != 0;
+    return std::move(keep_);
+  }
+  // No set after the last lookup holds any: the index needs only those before.
+  std::size_t last = n - 1;
+  while (keep_[last] <= 1) --last;
+  copy.KeepFirst(last + 1);
   const ItemRanks ranks(copy, range_, seed_, threads_, grain_);
   if (ranks.size() <= std::numeric_limits<std::uint16_t>::max() + std::size_t{1}) {
     LookUpAll(RankedSets<std::uint16_t>(std::move(copy), ranks, threads_, grain_), ranks);

@@ -1,6 +1,7 @@
 // The table's sets copied in table order, so that passes over them read memory in order.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -26,6 +27,18 @@ class SetCopy {
 
   ItemSpan operator[](std::size_t p) const noexcept {
     return {items() + start_[p], static_cast<std::size_t>(start_[p + 1] - start_[p])};
+  }
+
+  /// How many items the sets [begin, end) hold together.
+  std::size_t ItemsOf(std::size_t begin, std::size_t end) const noexcept {
+    return static_cast<std::size_t>(start_[end] - start_[begin]);
+  }
+
+  /// Forgets the sets from position `n` on (their items stay allocated until
+  /// the copy is ranked). REQUIRES: n <= size().
+  void KeepFirst(std::size_t n) noexcept {
+    assert(n <= size() && "more sets kept than copied");
+    start_.resize(n + 1);
   }
 
   /// Every item of every set.
