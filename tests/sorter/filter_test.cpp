@@ -308,6 +308,23 @@ TEST(FilterTest, FamiliesClosedOrNotUnderSubsetsEqualPlain) {
   }
 }
 
+// Families where every set of one or two items but one is held by a set of
+// one item more: the index stops at the last set left to look up, and every
+// strategy after the pass must keep to the sets before it; over few items
+// and over too many for a table of their subsets.
+TEST(FilterTest, LookupsEndingBeforeTheTableEndEqualPlain) {
+  std::mt19937 rng(77);
+  for (const int items : {12, 40}) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::to_string(items) + " items, round " + std::to_string(round));
+      const std::string input = ClosedFamily(rng, 4 + 2 * round, true, items);
+      ExpectEveryStrategyEqualsPlain(input);
+      ASSERT_EQ(SortItemSets(input, IndexedContainmentFilter, 1 << 20, 4),
+                SortItemSets(input, PlainContainmentFilter));
+    }
+  }
+}
+
 // The ordered table of `input`, as the filter is handed it.
 ItemTable OrderedTable(const std::string& input) {
   ItemTable table = ReadItemSets(input);

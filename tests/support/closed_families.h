@@ -15,13 +15,14 @@ inline std::string LineOf(const std::vector<int>& items) {
   return line + "\n";
 }
 
-// Every non-empty subset of `patterns` random patterns of 6 of 12 items,
-// each once, shuffled. With `missing`, no set of 3 items holds the first two
-// items of the last pattern, so that set of 2 is held only by larger ones.
-inline std::string ClosedFamily(std::mt19937& rng, int patterns, bool missing) {
+// Every non-empty subset of `patterns` random patterns of 6 of `items`
+// items, each once, shuffled. With `missing`, no set of 3 items holds the
+// first two items of the last pattern, so that set of 2 is held only by
+// larger ones. REQUIRES: items >= 6.
+inline std::string ClosedFamily(std::mt19937& rng, int patterns, bool missing, int items = 12) {
   std::vector<std::vector<int>> sets;
-  std::vector<int> pool(12);
-  for (int i = 0; i < 12; ++i) pool[static_cast<std::size_t>(i)] = 3 * i;
+  std::vector<int> pool(static_cast<std::size_t>(items));
+  for (int i = 0; i < items; ++i) pool[static_cast<std::size_t>(i)] = 3 * i;
   for (int pattern = 0; pattern < patterns; ++pattern) {
     std::shuffle(pool.begin(), pool.end(), rng);
     for (unsigned mask = 1; mask < 64; ++mask) {

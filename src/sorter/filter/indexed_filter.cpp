@@ -280,13 +280,13 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
   const std::uint64_t budget = TableBitSetsBudget(true);
   const bool whole_table = strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
                            (strategy_ == FilterOptions::GroupStrategy::kByCost &&
-                            TableBitSets<R>::Fit(ranks.size(), sets_.size(), budget));
+                            TableBitSets<R>::Fit(ranks.size(), ranked.size(), budget));
   if (!whole_table && strategy_ == FilterOptions::GroupStrategy::kByCost) {
     LookUpInFront(ranked, ranks.size());
   }
   FiledLookups filed = FileLookups(ranked, ranks);
   std::optional<TableBitSets<R>> table;
-  if (whole_table) table.emplace(ranked, ranks.size(), sets_.size(), threads_, grain_);
+  if (whole_table) table.emplace(ranked, ranks.size(), ranked.size(), threads_, grain_);
   ChooseTableGroups(ranks, filed, table.has_value());
   // The holder lists of a few ranges of ranks in turn, each about a quarter
   // of them all, so that they take about as much space as the ranks.
@@ -337,7 +337,7 @@ void Filter::LookUpInFront(const RankedSets<R>& ranked, std::size_t ranks) {
   const std::uint64_t budget = TableBitSetsBudget(false);
   // The front: the sets of at least kFrontShare times the mean size, as far
   // as the budget goes.
-  const std::size_t most = std::min(sets_.size(), budget * 8 / std::max<std::size_t>(ranks, 1));
+  const std::size_t most = std::min(ranked.size(), budget * 8 / std::max<std::size_t>(ranks, 1));
   const std::uint64_t large = kFrontShare * sets_.items.size() / sets_.size();
   std::uint64_t items = 0;
   std::size_t front = 0;
@@ -361,7 +361,7 @@ void Filter::LookUpInSubsetMarks(const RankedSets<R>& ranked, std::size_t items)
   // added since its bound cannot hold it (none equals it, and one with
   // repeats has fewer distinct items), so the answer is the same.
   SubsetMarks marks(items);
-  for (std::size_t p = 0; p < sets_.size(); ++p) {
+  for (std::size_t p = 0; p < ranked.size(); ++p) {
     const std::uint32_t mask = MaskOf(ranked[p]);
     if (keep_[p] == kLookUp || keep_[p] == kLookUpRepeats) {
       keep_[p] = ranked.HasLoneItem(p) || !marks.Marked(mask);
