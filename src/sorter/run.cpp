@@ -46,13 +46,19 @@ int Report(const char* what, const char* reason = nullptr) {
   return kTrouble;
 }
 
+// Sets of fewer items than this on average are ordered as bare heads.
+constexpr std::size_t kTinySetItems = 2;
+
 // The stages after reading, the same for a descriptor and for memory;
 // `empty_sets` empty sets were kept out of the table. They go last, and
 // under the filter only one is left, and only when there is nothing else.
 void OrderFilterPrint(ItemTable& table, std::uint64_t empty_sets, ContainmentFilter filter,
                       unsigned threads, const Grains& grains, ByteSink& out) {
   const auto range = ItemRange(table);
-  OrderSets(table, range, threads, grains, SetPlaces::kFree);
+  // Ordering bare heads and writing the items back saves 8 bytes a set, which
+  // matters only where sets are a few bytes each: elsewhere it costs time.
+  const bool tiny_sets = table.items.size() < kTinySetItems * table.size();
+  OrderSets(table, range, threads, grains, tiny_sets ? SetPlaces::kFree : SetPlaces::kKept);
   // Only the first of identical sets can be kept: the filter need not see
   // the others.
   if (filter) DropRepeatedSets(table, threads, grains);
@@ -91,7 +97,7 @@ std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
   std::size_t block = std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 4, kLeast));
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 8, kLeast));
+    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 2, kLeast));
   }
   return block;
 }

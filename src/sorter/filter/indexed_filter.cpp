@@ -55,6 +55,7 @@ constexpr std::size_t kMostLookupsPerHolderStep = 16;
 // A bit per subset of the ranked items is worth its 2^items * items steps
 // at up to this many subsets per item of the table.
 constexpr std::uint64_t kMarksPerItem = 16;
+constexpr unsigned kMostThreadsForMarks = 2;
 // The bit sets of the front of the table are made when its sets hold at
 // least one item in this many.
 constexpr std::uint64_t kFrontShare = 4;
@@ -272,7 +273,10 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     });
     return;
   }
+  // The bit per subset is one pass on one thread: on more threads than
+  // kMostThreadsForMarks the lookups among holders, run in parallel, end first.
   if (superset_table_ && ranks.size() <= SubsetMarks::kMostItems &&
+      (threads_ <= kMostThreadsForMarks || strategy_ != FilterOptions::GroupStrategy::kByCost) &&
       (std::uint64_t{1} << ranks.size()) <= kMarksPerItem * sets_.items.size()) {
     LookUpInSubsetMarks(ranked, ranks.size());
     return;
