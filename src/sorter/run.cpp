@@ -46,7 +46,7 @@ int Report(const char* what, const char* reason = nullptr) {
   return kTrouble;
 }
 
-// Sets of fewer items than this on average are ordered as bare heads.
+// Sets of at most this many items on average are ordered as bare heads.
 constexpr std::size_t kTinySetItems = 2;
 
 // The stages after reading, the same for a descriptor and for memory;
@@ -57,7 +57,7 @@ void OrderFilterPrint(ItemTable& table, std::uint64_t empty_sets, ContainmentFil
   const auto range = ItemRange(table);
   // Ordering bare heads and writing the items back saves 8 bytes a set, which
   // matters only where sets are a few bytes each: elsewhere it costs time.
-  const bool tiny_sets = table.items.size() < kTinySetItems * table.size();
+  const bool tiny_sets = table.items.size() <= kTinySetItems * table.size();
   OrderSets(table, range, threads, grains, tiny_sets ? SetPlaces::kFree : SetPlaces::kKept);
   // Only the first of identical sets can be kept: the filter need not see
   // the others.
