@@ -42,7 +42,7 @@ constexpr std::size_t kGrain = std::size_t{1} << 14;  // sets per parallel slice
 constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
 // Per set of the grain: estimated steps in each parallel slice of the
 // lookups at least, and holder-list entries built at once at least.
-constexpr std::uint64_t kStepsPerGrainSet = 64, kListEntriesPerGrainSet = 512;
+constexpr std::uint64_t kStepsPerGrainSet = 8, kListEntriesPerGrainSet = 512;
 // The table's bit sets are made when they take at most this many bytes, or
 // as many as the table's items.
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
