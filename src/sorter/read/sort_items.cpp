@@ -1,8 +1,10 @@
-// Sorting one set's items: comparisons for short sets, counting or radix passes for long ones.
+// Sorting one set's items: a bit per value for sets dense in their span, comparisons for other
+// short sets, counting or radix passes for long ones.
 #include "read/sort_items.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +19,39 @@ constexpr std::uint32_t kDigits = std::uint32_t{1} << kDigitBits;
 
 // The item as an unsigned key of the same order.
 std::uint32_t Key(Item x) noexcept { return static_cast<std::uint32_t>(x) ^ 0x80000000u; }
+Item FromKey(std::uint32_t k) noexcept { return static_cast<Item>(k ^ 0x80000000u); }
+
+// A set whose values span at most this many words of bits per item is sorted
+// by marking a bit per value: a random order costs a comparison sort about
+// one mispredicted branch per comparison, the marks none.
+constexpr std::size_t kMarkWordsPerItem = 1;
+constexpr std::size_t kMostMarkWords = 1024;  // 8 KB on the stack
+// Below this many items a comparison sort is as fast, and the span is rarely small enough.
+constexpr std::size_t kMarksFrom = 12;
+
+// Sorts by a bit per value when the span allows it and no value repeats;
+// false (the items untouched) otherwise.
+bool SortByMarks(std::span<Item> items, std::uint32_t lo, std::uint32_t hi) {
+  const std::size_t words = ((hi - lo) >> 6) + 1;
+  if (words > std::min(kMostMarkWords, items.size() * kMarkWordsPerItem)) return false;
+  std::array<std::uint64_t, kMostMarkWords> marks;
+  std::fill_n(marks.begin(), words, 0);
+  for (const Item x : items) {
+    const std::uint32_t k = Key(x) - lo;
+    const std::uint64_t bit = std::uint64_t{1} << (k & 63);
+    if (marks[k >> 6] & bit) return false;  // a repeat needs its count kept
+    marks[k >> 6] |= bit;
+  }
+  Item* out = items.data();
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t m = marks[w]; m != 0; m &= m - 1) {
+      const auto at =
+          static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(m)));
+      *out++ = FromKey(lo + at);
+    }
+  }
+  return true;
+}
 
 // Least significant digit first, between the items and a buffer.
 void RadixSort(std::span<Item> items) {
@@ -54,7 +89,7 @@ void RadixSort(std::span<Item> items) {
 }  // namespace
 
 void SortItems(std::span<Item> items) {
-  if (items.size() < kPassesFrom) {
+  if (items.size() < kMarksFrom) {
     std::sort(items.begin(), items.end());
     return;
   }
@@ -62,6 +97,10 @@ void SortItems(std::span<Item> items) {
   for (const Item x : items) {
     lo = std::min(lo, Key(x));
     hi = std::max(hi, Key(x));
+  }
+  if (items.size() < kPassesFrom) {
+    if (!SortByMarks(items, lo, hi)) std::sort(items.begin(), items.end());
+    return;
   }
   const std::uint64_t range = std::uint64_t{hi} - lo + 1;
   if (range > items.size() / 4) {
@@ -72,8 +111,7 @@ void SortItems(std::span<Item> items) {
   for (const Item x : items) ++count[Key(x) - lo];
   Item* out = items.data();
   for (std::uint64_t v = 0; v < range; ++v) {
-    out = std::fill_n(out, count[v],
-                      static_cast<Item>((lo + static_cast<std::uint32_t>(v)) ^ 0x80000000u));
+    out = std::fill_n(out, count[v], FromKey(lo + static_cast<std::uint32_t>(v)));
   }
 }
 
