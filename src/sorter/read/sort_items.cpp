@@ -1,5 +1,5 @@
-// Sorting one set's items: a bit per value for sets dense in their span, comparisons for other
-// short sets, counting or radix passes for long ones.
+// Sorting one set's items: a bit per value for sets dense in their span, ranks for other short
+// sets, comparisons for longer ones, counting or radix passes for long ones.
 #include "read/sort_items.h"
 
 #include <algorithm>
@@ -26,8 +26,28 @@ Item FromKey(std::uint32_t k) noexcept { return static_cast<Item>(k ^ 0x80000000
 // one mispredicted branch per comparison, the marks none.
 constexpr std::size_t kMarkWordsPerItem = 1;
 constexpr std::size_t kMostMarkWords = 1024;  // 8 KB on the stack
-// Below this many items a comparison sort is as fast, and the span is rarely small enough.
+// Below this many items the span is rarely small enough for marks.
 constexpr std::size_t kMarksFrom = 12;
+// Up to this many items, counting each item's rank beats a comparison sort.
+constexpr std::size_t kMostRanked = 64;
+
+// Places every item at its rank: the items before it that are not larger,
+// and those after it that are smaller (so equal items keep their order).
+// About n * n comparisons, but none of them a branch, where a comparison sort
+// of a random order mispredicts about one branch in two: a set of 8 to 64
+// items takes about half the time.
+void SortByRanks(std::span<Item> items) {
+  const std::size_t n = items.size();
+  std::array<Item, kMostRanked> copy;
+  std::copy(items.begin(), items.end(), copy.begin());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Item x = copy[i];
+    std::uint32_t rank = 0;  // 32-bit lanes: twice the comparisons a vector step
+    for (std::size_t j = 0; j < i; ++j) rank += static_cast<std::uint32_t>(copy[j] <= x);
+    for (std::size_t j = i + 1; j < n; ++j) rank += static_cast<std::uint32_t>(copy[j] < x);
+    items[rank] = x;
+  }
+}
 
 // Sorts by a bit per value when the span allows it and no value repeats;
 // false (the items untouched) otherwise.
@@ -90,7 +110,7 @@ void RadixSort(std::span<Item> items) {
 
 void SortItems(std::span<Item> items) {
   if (items.size() < kMarksFrom) {
-    std::sort(items.begin(), items.end());
+    SortByRanks(items);
     return;
   }
   std::uint32_t lo = Key(items[0]), hi = lo;
@@ -99,7 +119,12 @@ void SortItems(std::span<Item> items) {
     hi = std::max(hi, Key(x));
   }
   if (items.size() < kPassesFrom) {
-    if (!SortByMarks(items, lo, hi)) std::sort(items.begin(), items.end());
+    if (SortByMarks(items, lo, hi)) return;
+    if (items.size() <= kMostRanked) {
+      SortByRanks(items);
+    } else {
+      std::sort(items.begin(), items.end());
+    }
     return;
   }
   const std::uint64_t range = std::uint64_t{hi} - lo + 1;
