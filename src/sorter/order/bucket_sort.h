@@ -51,9 +51,9 @@ void MoveIntoBuckets(T* values, std::uint8_t* home, const std::vector<std::size_
 
 // Splitters cut the order into buckets, a parallel count gives each bucket
 // its place, the values are moved there, and the buckets sorted in parallel.
-template <class T, class Order>
+template <class T, class Order, class Sort>
 void SortInBuckets(T* values, std::size_t n, const Order& order, unsigned threads,
-                   std::size_t buckets) {
+                   std::size_t buckets, const Sort& sort) {
   const std::vector<T> splitters = ChooseSplitters(values, n, order, buckets);
   // A value's bucket: how many splitters it does not precede. Values tied
   // with a splitter all land in one bucket, so ties never straddle two.
@@ -80,23 +80,32 @@ void SortInBuckets(T* values, std::size_t n, const Order& order, unsigned thread
   }
   MoveIntoBuckets(values, home.data(), start);
   ParallelTasks(threads, buckets,
-                [&](std::size_t b) { std::sort(values + start[b], values + start[b + 1], order); });
+                [&](std::size_t b) { sort(values + start[b], start[b + 1] - start[b]); });
 }
 
 }  // namespace bucket_sort
 
 /// Sorts `values` by `order` on up to `threads` threads, in buckets of at
-/// least `grain` values; on one thread, or below two grains, by std::sort.
-template <class T, class Order>
-void ParallelSort(T* values, std::size_t n, const Order& order, unsigned threads,
-                  std::size_t grain) {
+/// least `grain` values; on one thread, or below two grains, at once. Each
+/// bucket, or the whole, is sorted by `sort(first, count)`, which must sort by
+/// `order` (by default std::sort).
+template <class T, class Order, class Sort>
+void ParallelSort(T* values, std::size_t n, const Order& order, unsigned threads, std::size_t grain,
+                  const Sort& sort) {
   // At most 255 buckets, so that a byte names one.
   const std::size_t buckets = std::min<std::size_t>(SlicesFor(threads, n, grain), 255);
   if (buckets <= 1) {
-    std::sort(values, values + n, order);
+    sort(values, n);
   } else {
-    bucket_sort::SortInBuckets(values, n, order, threads, buckets);
+    bucket_sort::SortInBuckets(values, n, order, threads, buckets, sort);
   }
+}
+
+template <class T, class Order>
+void ParallelSort(T* values, std::size_t n, const Order& order, unsigned threads,
+                  std::size_t grain) {
+  ParallelSort(values, n, order, threads, grain,
+               [&](T* first, std::size_t count) { std::sort(first, first + count, order); });
 }
 
 }  // namespace itemsort

@@ -1,9 +1,9 @@
 // Ordering sets. The items are first recoded (item_codes.h) so that one memcmp
 // compares two sets of one size. The sort moves each extent together with the
-// first eight coded bytes of its set, so most comparisons are settled by the
-// true sizes and that head without touching the items at all. On several
-// threads the keyed extents are split by sampled splitters into buckets, moved
-// into place, and the buckets sorted in parallel.
+// first eight coded bytes of its set, so most sets are placed by the bytes of
+// their true sizes and that head alone (key_byte_sort.h), without touching
+// the items at all. On several threads the keyed extents are split by sampled
+// splitters into buckets, moved into place, and the buckets sorted in parallel.
 #include "order/order.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "order/bucket_sort.h"
 #include "order/in_place_rounds.h"
 #include "order/item_codes.h"
+#include "order/key_byte_sort.h"
 #include "order/small_sets.h"
 
 namespace itemsort {
@@ -125,7 +126,10 @@ void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads,
   }
   const CodedOrder order{table, codes, code_width};
   try {
-    ParallelSort(keyed, large, order, threads, grain);
+    const auto size_of = [&](const Keyed& k) { return table.SizeOf(k.set); };
+    ParallelSort(keyed, large, order, threads, grain, [&](Keyed* first, std::size_t sets) {
+      SortByKeyBytes(first, sets, order, size_of);
+    });
   } catch (...) {
     Narrow(table, keyed, large, kept, count, 1, grain);
     PlaceSmallSets(table, small, code_width, 1, grain);
