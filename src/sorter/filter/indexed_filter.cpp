@@ -216,17 +216,25 @@ std::size_t Filter::MarkLookups(const SetCopy& copy) {
   // What needs no lookup: settled sets, empty sets, twins, and sets with
   // nothing before them that could hold them.
   std::atomic<std::size_t> count{0};
+  const std::size_t largest = sets_[0].size();
   ForEachSlice(
       threads_, sets_.size(), Slices(), [&](std::size_t, std::size_t begin, std::size_t end) {
         std::size_t here = 0;  // told once per slice: one shared count for every set would bounce
         for (std::size_t p = std::max(begin, settled_); p < end; ++p) {
           const ItemSpan set = copy[p];
-          const bool twin = p > 0 && std::ranges::equal(set, copy[p - 1]);
+          // One plain loop for both questions: the sets are short, and calls
+          // to compare memory cost more.
+          bool twin = p > 0 && copy[p - 1].size() == set.size(), repeats = false;
+          const Item* const before = twin ? copy[p - 1].data() : nullptr;
+          for (std::size_t j = 0; j < set.size(); ++j) {
+            if (twin && before[j] != set[j]) twin = false;
+            if (j > 0 && set[j] == set[j - 1]) repeats = true;
+          }
           if (set.empty() || twin) {
             keep_[p] = p == 0;
-          } else if (std::adjacent_find(set.begin(), set.end()) != set.end()) {
+          } else if (repeats) {
             if (p > 0) keep_[p] = kLookUpRepeats;
-          } else if (set.size() < sets_[0].size()) {
+          } else if (set.size() < largest) {
             keep_[p] = kLookUp;
           }
           here += keep_[p] > 1;

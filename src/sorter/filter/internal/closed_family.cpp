@@ -104,16 +104,24 @@ class ClosedFamilyWalk {
   void Finish(std::size_t begin, bool failed) const;
 
  private:
-  std::size_t Slices(std::size_t units) const { return SlicesFor(threads_, units, grain_); }
-  // Runs step(begin, end) over slices of [0, n) in parallel; false when a step was.
-  template <class Step>
-  bool ForEachStep(std::size_t n, Step&& step) const;
-  // Each set of upper[begin, end) matched with its prefix in `lower`.
-  bool FindPrefixes(Level& upper, const Level& lower, std::uint32_t begin, std::uint32_t end) const;
-  // The rest of each set's subsets less one item, and the marks of them all.
-  bool FindSubsets(Level& upper, const Level& lower, const Level& below, std::uint32_t begin,
-                   std::uint32_t end) const;
-  void FindChildren(const Level& upper, Level& lower, std::uint32_t begin, std::uint32_t end) const;
+  // A set costs a few steps per item: a table large enough to split at all
+  // is split finer than the filter's grain.
+  std::size_t Slices(std::size_t units) const {
+    return SlicesFor(threads_, units,
+                     copy_.size() > grain_ ? std::max<std::size_t>(1, grain_ / 8) : grain_);
+  }
+  // The first set of `lower` not after `prefix` (of lower.items items).
+  std::uint32_t FirstNotAfter(const Level& lower, const Item* prefix) const;
+  // Takes the sets upper[begin, end): finds each one's prefix in `lower` by a
+  // merge, and its other subsets less one item; marks them all, and fills
+  // lower.child_begin for the prefixes from the set before `begin` on.
+  bool TakeSlice(Level& upper, Level& lower, const Level& below, std::uint32_t begin,
+                 std::uint32_t end) const;
+  // The subsets less item i < k of the set of `upper` whose indexes are at
+  // `less`, its prefix at less[k] and x its last item; from[i] the first
+  // child of the prefix's subset less item i still to search.
+  bool FindSubsets(std::uint32_t* less, Item x, const Level& lower, const Level& below,
+                   std::span<std::uint32_t> from) const;
   // Written through atomic references, as several sets mark one.
   void Mark(const Level& level, std::uint32_t index) const noexcept {
     std::atomic_ref<std::uint8_t>(keep_[level.begin + index])
@@ -126,18 +134,6 @@ class ClosedFamilyWalk {
   const std::size_t grain_;
 };
 
-template <class Step>
-bool ClosedFamilyWalk::ForEachStep(std::size_t n, Step&& step) const {
-  std::atomic<bool> failed{false};
-  ForEachSlice(threads_, n, Slices(n), [&](std::size_t, std::size_t begin, std::size_t end) {
-    if (failed.load(std::memory_order_relaxed)) return;
-    if (!step(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end))) {
-      failed.store(true, std::memory_order_relaxed);
-    }
-  });
-  return !failed;
-}
-
 void ClosedFamilyWalk::Start(Level& level) const {
   for (std::uint32_t s = 0; s < level.size(); ++s) {
     level.less[s] = 0;
@@ -145,101 +141,90 @@ void ClosedFamilyWalk::Start(Level& level) const {
   }
 }
 
-bool ClosedFamilyWalk::FindPrefixes(Level& upper, const Level& lower, std::uint32_t begin,
-                                    std::uint32_t end) const {
-  const std::size_t k = lower.items;
-  // The first set of `lower` not after the first prefix, then a merge.
-  const Item* first = copy_[upper.begin + begin].data();
-  std::uint32_t q = 0, high = lower.size();
-  while (q < high) {
+std::uint32_t ClosedFamilyWalk::FirstNotAfter(const Level& lower, const Item* prefix) const {
+  std::uint32_t q = 0;
+  for (std::uint32_t high = lower.size(); q < high;) {
     const std::uint32_t mid = q + (high - q) / 2;
-    if (Compare(copy_[lower.begin + mid].data(), first, k) > 0) {
+    if (Compare(copy_[lower.begin + mid].data(), prefix, lower.items) > 0) {
       q = mid + 1;
     } else {
       high = mid;
     }
   }
-  for (std::uint32_t t = begin; t < end; ++t) {
-    const Item* prefix = copy_[upper.begin + t].data();
-    int order = 1;
-    while (q < lower.size() && (order = Compare(copy_[lower.begin + q].data(), prefix, k)) > 0) {
-      ++q;
-    }
-    if (q == lower.size() || order != 0) return false;
-    upper.less[std::size_t{t} * (k + 1) + k] = q;
-    upper.last[t] = prefix[k];
-  }
-  return true;
+  return q;
 }
 
-bool ClosedFamilyWalk::FindSubsets(Level& upper, const Level& lower, const Level& below,
-                                   std::uint32_t begin, std::uint32_t end) const {
+bool ClosedFamilyWalk::FindSubsets(std::uint32_t* less, Item x, const Level& lower,
+                                   const Level& below, std::span<std::uint32_t> from) const {
   const std::size_t k = lower.items;
   const Item* const last = lower.last;
-  // Sets of one prefix stand together, their last items descending: each
-  // search goes on from where the one for the set before ended.
-  std::vector<std::uint32_t> from(k);
-  std::uint32_t prefix = kNone;
-  for (std::uint32_t t = begin; t < end; ++t) {
-    std::uint32_t* const less = upper.less + std::size_t{t} * (k + 1);
-    const std::uint32_t* const prefix_less = lower.less + std::size_t{less[k]} * k;
-    if (less[k] != prefix) {
-      prefix = less[k];
-      Mark(lower, prefix);
-      // The children of the prefix less item i; of the empty set, all of `lower`.
-      for (std::size_t i = 0; i < k; ++i) from[i] = k == 1 ? 0 : below.child_begin[prefix_less[i]];
-    }
-    const Item x = upper.last[t];
-    for (std::size_t i = 0; i < k; ++i) {
-      const std::uint32_t to = k == 1 ? lower.size() : below.child_begin[prefix_less[i] + 1];
-      const std::uint32_t at = FirstNotAbove(last, from[i], to, x);
-      if (at == to || last[at] != x) return false;
-      less[i] = at;
-      from[i] = at + 1;
-      Mark(lower, at);
-    }
+  const std::uint32_t* const prefix_less = lower.less + std::size_t{less[k]} * k;
+  for (std::size_t i = 0; i < k; ++i) {
+    // Among the children of the prefix less item i; of the empty set, all of `lower`.
+    const std::uint32_t to = k == 1 ? lower.size() : below.child_begin[prefix_less[i] + 1];
+    const std::uint32_t at = FirstNotAbove(last, from[i], to, x);
+    if (at == to || last[at] != x) return false;
+    less[i] = at;
+    from[i] = at + 1;
+    Mark(lower, at);
   }
   return true;
 }
 
-void ClosedFamilyWalk::FindChildren(const Level& upper, Level& lower, std::uint32_t begin,
-                                    std::uint32_t end) const {
-  // A set's children begin at the first set of `upper` whose prefix is not
-  // before it: prefixes never go back.
-  const std::size_t k = upper.items;
-  const auto prefix = [&](std::uint32_t t) { return upper.less[std::size_t{t} * k + k - 1]; };
-  std::uint32_t t = 0, high = upper.size();
-  while (t < high) {
-    const std::uint32_t mid = t + (high - t) / 2;
-    if (prefix(mid) < begin) {
-      t = mid + 1;
-    } else {
-      high = mid;
+bool ClosedFamilyWalk::TakeSlice(Level& upper, Level& lower, const Level& below,
+                                 std::uint32_t begin, std::uint32_t end) const {
+  const std::size_t k = lower.items;
+  // The prefix of the set before the slice, whose children end where the
+  // slice's sets' children begin: the slices fill lower.child_begin between them.
+  std::uint32_t before = kNone;
+  if (begin > 0) {
+    const Item* const prefix = copy_[upper.begin + begin - 1].data();
+    before = FirstNotAfter(lower, prefix);
+    if (before == lower.size() || Compare(copy_[lower.begin + before].data(), prefix, k) != 0) {
+      return false;
     }
   }
-  for (std::uint32_t q = begin; q < end; ++q) {
-    while (t < upper.size() && prefix(t) < q) ++t;
-    lower.child_begin[q] = t;
+  // The first set of `lower` not after the first prefix, then a merge.
+  std::uint32_t q = FirstNotAfter(lower, copy_[upper.begin + begin].data());
+  // Sets of one prefix stand together, their last items descending: each
+  // search for a subset less one item goes on from where the one for the
+  // set before ended.
+  std::vector<std::uint32_t> from(k);
+  for (std::uint32_t t = begin; t < end; ++t) {
+    const Item* const set = copy_[upper.begin + t].data();
+    int order = 1;
+    while (q < lower.size() && (order = Compare(copy_[lower.begin + q].data(), set, k)) > 0) ++q;
+    if (q == lower.size() || order != 0) return false;
+    std::uint32_t* const less = upper.less + std::size_t{t} * (k + 1);
+    less[k] = q;
+    upper.last[t] = set[k];
+    if (q != before || t == begin) {
+      for (std::uint32_t c = before + 1; c <= q; ++c) lower.child_begin[c] = t;  // kNone + 1 is 0
+      before = q;
+      Mark(lower, q);
+      const std::uint32_t* const prefix_less = lower.less + std::size_t{q} * k;
+      for (std::size_t i = 0; i < k; ++i) from[i] = k == 1 ? 0 : below.child_begin[prefix_less[i]];
+    }
+    if (!FindSubsets(less, set[k], lower, below, from)) return false;
   }
+  if (end == upper.size()) {
+    for (std::uint32_t c = before + 1; c <= lower.size(); ++c) lower.child_begin[c] = end;
+  }
+  return true;
 }
 
 bool ClosedFamilyWalk::Take(Level& upper, Level& lower, const Level& below) const {
   assert(upper.items == lower.items + 1 && "classes one item apart");
-  if (!ForEachStep(upper.size(), [&](std::uint32_t b, std::uint32_t e) {
-        return FindPrefixes(upper, lower, b, e);
-      })) {
-    return false;
-  }
-  if (!ForEachStep(upper.size(), [&](std::uint32_t b, std::uint32_t e) {
-        return FindSubsets(upper, lower, below, b, e);
-      })) {
-    return false;
-  }
-  ForEachStep(lower.size() + 1, [&](std::uint32_t b, std::uint32_t e) {
-    FindChildren(upper, lower, b, e);
-    return true;
+  std::atomic<bool> failed{false};
+  const std::size_t n = upper.size();
+  ForEachSlice(threads_, n, Slices(n), [&](std::size_t, std::size_t b, std::size_t e) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    if (!TakeSlice(upper, lower, below, static_cast<std::uint32_t>(b),
+                   static_cast<std::uint32_t>(e))) {
+      failed.store(true, std::memory_order_relaxed);
+    }
   });
-  return true;
+  return !failed;
 }
 
 void ClosedFamilyWalk::Finish(std::size_t begin, bool failed) const {
