@@ -359,6 +359,37 @@ TEST(FilterTest, SettledSetsAreContainersOnly) {
   }
 }
 
+// Families closed under subsets or nearly, handed to the filter as ordered,
+// with what takes them off the walk over the family as a trie: copies of
+// sets (the tool drops them before the filter), empty sets, a set with a
+// repeated item; and a few settled sets, which the lookups among the sets
+// the one-less pass leaves must keep to. In the finest slices, on one and
+// three threads.
+TEST(FilterTest, NearlyClosedFamiliesFromTheOrderEqualPlain) {
+  std::mt19937 rng(2718);
+  for (int round = 0; round < 16; ++round) {
+    std::string input = ClosedFamily(rng, 2 + round % 3, round % 2 == 1, round % 8 < 4 ? 9 : 30);
+    const int extra = round / 2 % 4;
+    if (extra == 1) input += "\n\n";
+    if (extra == 2) input += input.substr(0, input.find('\n', input.size() / 3) + 1);
+    if (extra == 3) input += "3 3 6\n";
+    SCOPED_TRACE("round " + std::to_string(round));
+    const ItemTable table = OrderedTable(input);
+    const ItemBounds range = ItemRange(table);
+    for (const std::size_t settled : {std::size_t{0}, std::size_t{1}, table.size() / 8}) {
+      FilterOptions options;
+      options.settled = settled;
+      const KeepFlags expected = PlainContainmentFilter(table, range, options);
+      for (const unsigned threads : {1u, 3u}) {
+        options.threads = threads;
+        options.grain = 1;
+        ASSERT_EQ(IndexedContainmentFilter(table, range, options), expected)
+            << "settled " << settled << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
 // The reader sees the input cut at every place, as from a pipe.
 TEST(ReaderTest, ChunkingChangesNothing) {
   std::mt19937 rng(99);

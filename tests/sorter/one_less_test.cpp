@@ -10,27 +10,10 @@
 #include <vector>
 
 #include "closed_families.h"
-#include "order/order.h"
-#include "read/read.h"
+#include "ordered_table.h"
 
 namespace itemsort {
 namespace {
-
-ItemTable OrderedTable(const std::string& input) {
-  ItemTable table = ReadItemSets(input);
-  OrderSets(table, ItemRange(table));
-  return table;
-}
-
-std::vector<std::uint32_t> ClassBegins(const ItemTable& table) {
-  std::vector<std::uint32_t> begins;
-  for (std::size_t p = 0; p < table.size(); ++p) {
-    if (p == 0 || table[p].size() != table[p - 1].size()) {
-      begins.push_back(static_cast<std::uint32_t>(p));
-    }
-  }
-  return begins;
-}
 
 // The pass's result on `table`, every set to look up but the first, the
 // empty ones and the twins (copies of the set before), as the filter marks

@@ -24,6 +24,7 @@
 
 #include "core/threads.h"
 #include "filter/containment_filter.h"
+#include "filter/internal/closed_family.h"
 #include "filter/internal/holder_lists.h"
 #include "filter/internal/item_ranks.h"
 #include "filter/internal/lookup.h"
@@ -59,6 +60,9 @@ constexpr unsigned kMostThreadsForMarks = 2;
 // The bit sets of the front of the table are made when its sets hold at
 // least one item in this many.
 constexpr std::uint64_t kFrontShare = 4;
+// The lookups left after the one-less pass run on a table of the sets left
+// when at most one in this many is.
+constexpr std::size_t kMostLeftShare = 2;
 
 double TableStepsPerLookup(const Lookup& lookup) {
   return (static_cast<double>(lookup.bound) / 64 + 1) * kTableStepsPerWord;
@@ -119,9 +123,13 @@ class Filter {
         keep_(sets.size(), 1),
         seed_(RunSeed()) {}
 
-  KeepFlags Run();
+  // Without `one_less`, the lookups go straight to the index.
+  KeepFlags Run(bool one_less = true);
 
  private:
+  // When the one-less pass has dropped most sets, looks up the sets left
+  // among the sets it has not dropped alone; false when too many are left.
+  bool LookUpAmongLeft(const SetCopy& copy);
   // Flags the sets that need a lookup; returns how many do.
   std::size_t MarkLookups(const SetCopy& copy);
   // Runs task(k, p, bound) for every position p to look up, in `slices`
@@ -208,17 +216,25 @@ std::size_t Filter::MarkLookups(const SetCopy& copy) {
   // What needs no lookup: settled sets, empty sets, twins, and sets with
   // nothing before them that could hold them.
   std::atomic<std::size_t> count{0};
+  const std::size_t largest = sets_[0].size();
   ForEachSlice(
       threads_, sets_.size(), Slices(), [&](std::size_t, std::size_t begin, std::size_t end) {
         std::size_t here = 0;  // told once per slice: one shared count for every set would bounce
         for (std::size_t p = std::max(begin, settled_); p < end; ++p) {
           const ItemSpan set = copy[p];
-          const bool twin = p > 0 && std::ranges::equal(set, copy[p - 1]);
+          // One plain loop for both questions: the sets are short, and calls
+          // to compare memory cost more.
+          bool twin = p > 0 && copy[p - 1].size() == set.size(), repeats = false;
+          const Item* const before = twin ? copy[p - 1].data() : nullptr;
+          for (std::size_t j = 0; j < set.size(); ++j) {
+            if (twin && before[j] != set[j]) twin = false;
+            if (j > 0 && set[j] == set[j - 1]) repeats = true;
+          }
           if (set.empty() || twin) {
             keep_[p] = p == 0;
-          } else if (std::adjacent_find(set.begin(), set.end()) != set.end()) {
+          } else if (repeats) {
             if (p > 0) keep_[p] = kLookUpRepeats;
-          } else if (set.size() < sets_[0].size()) {
+          } else if (set.size() < largest) {
             keep_[p] = kLookUp;
           }
           here += keep_[p] > 1;
@@ -228,7 +244,7 @@ std::size_t Filter::MarkLookups(const SetCopy& copy) {
   return count;
 }
 
-KeepFlags Filter::Run() {
+KeepFlags Filter::Run(bool one_less) {
   const std::size_t n = sets_.size();
   if (n == 0) return std::move(keep_);
   for (std::size_t p = 0; p < n; ++p) {
@@ -238,17 +254,22 @@ KeepFlags Filter::Run() {
   }
   SetCopy copy(sets_, threads_, grain_);
   const std::size_t lookups = MarkLookups(copy);
-  // Sets that a set of one item more holds go first, each for about the
-  // cost of reading it: in families closed under subsets, and in chains,
-  // that settles all but the maximal sets before any index is built.
   if (lookups == 0) return std::move(keep_);
-  const OneLessResult one_less =
-      DropOneLessSets(copy, class_begin_, keep_, {threads_, grain_, seed_});
-
-  if (one_less.dropped == lookups) return std::move(keep_);
-  if (one_less.closed) {  // what is left is maximal
-    for (std::uint8_t& flag : keep_) flag = flag != 0;
-    return std::move(keep_);
+  // A family closed under subsets is settled exactly in a walk over its
+  // sets as a trie, for a few steps per item.
+  if (SettleClosedFamily(copy, class_begin_, keep_, threads_, grain_)) return std::move(keep_);
+  if (one_less) {
+    // Sets that a set of one item more holds go first, each for about the
+    // cost of reading it: in families closed under subsets, and in chains,
+    // that settles all but the maximal sets before any index is built.
+    const OneLessResult result =
+        DropOneLessSets(copy, class_begin_, keep_, {threads_, grain_, seed_});
+    if (result.dropped == lookups) return std::move(keep_);
+    if (result.closed) {  // what is left is maximal
+      for (std::uint8_t& flag : keep_) flag = flag != 0;
+      return std::move(keep_);
+    }
+    if (LookUpAmongLeft(copy)) return std::move(keep_);
   }
   // No set after the last lookup holds any: the index needs only those before.
   std::size_t last = n - 1;
@@ -261,6 +282,40 @@ KeepFlags Filter::Run() {
     LookUpAll(RankedSets<std::uint32_t>(std::move(copy), ranks, threads_, grain_), ranks);
   }
   return std::move(keep_);
+}
+
+bool Filter::LookUpAmongLeft(const SetCopy& copy) {
+  // A dropped set is held by a set before it, so the first set that holds a
+  // given set is never dropped: the sets left hold every set they would
+  // among all. Those up to the last lookup make a table of their own, with
+  // its own classes and settled sets, whose flags are the answer.
+  std::size_t last = sets_.size() - 1;
+  while (keep_[last] <= 1) --last;
+  std::vector<std::uint32_t> left;
+  for (std::size_t p = 0; p <= last; ++p) {
+    if (keep_[p] != 0) left.push_back(static_cast<std::uint32_t>(p));
+  }
+  if (left.size() * kMostLeftShare > sets_.size()) return false;
+  ItemTable table;
+  table.sets.reserve(left.size());
+  table.items.reserve(copy.ItemsOf(0, last + 1));
+  std::size_t settled = 0;
+  for (const std::uint32_t p : left) {
+    const std::uint64_t begin = table.items.size();
+    for (const Item x : copy[p]) table.items.push_back(x);
+    table.AddSet(begin);
+    settled += p < settled_;
+  }
+  FilterOptions options;
+  options.threads = threads_;
+  options.settled = settled;
+  options.superset_table = superset_table_;
+  options.group_strategy = strategy_;
+  const KeepFlags flags = Filter(table, range_, options, grain_).Run(false);
+  for (std::size_t k = 0; k < left.size(); ++k) {
+    if (keep_[left[k]] > 1) keep_[left[k]] = flags[k];
+  }
+  return true;
 }
 
 template <class R>

@@ -6,6 +6,11 @@
 #include "core/threads.h"
 
 namespace itemsort {
+namespace {
+
+constexpr std::size_t kAhead = 16;  // sets
+
+}  // namespace
 
 SetCopy::SetCopy(const ItemTable& table, unsigned threads, std::size_t grain)
     : start_(table.size() + 1, 0) {
@@ -16,8 +21,13 @@ SetCopy::SetCopy(const ItemTable& table, unsigned threads, std::size_t grain)
   ForEachSlice(threads, n, SlicesFor(threads, n, grain),
                [&](std::size_t, std::size_t begin, std::size_t end) {
                  for (std::size_t p = begin; p < end; ++p) {
+                   // The table's sets lie scattered: the reads of the sets
+                   // a few ahead overlap with this one's.
+                   if (p + kAhead < end) __builtin_prefetch(table[p + kAhead].data());
                    const ItemSpan set = table[p];
-                   std::copy(set.begin(), set.end(), out + start_[p]);
+                   Item* const to = out + start_[p];
+                   // A plain loop: most sets are short, and a call to move memory costs more.
+                   for (std::size_t j = 0; j < set.size(); ++j) to[j] = set[j];
                  }
                });
 }
