@@ -282,9 +282,13 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     return;
   }
   const std::uint64_t budget = TableBitSetsBudget(true);
+  // Forced to bit-sliced groups, the table's bit sets are made when they
+  // fit the full budget, so that the groups gather from them too.
   const bool whole_table = strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
                            (strategy_ == FilterOptions::GroupStrategy::kByCost &&
-                            TableBitSets<R>::Fit(ranks.size(), ranked.size(), budget));
+                            TableBitSets<R>::Fit(ranks.size(), ranked.size(), budget)) ||
+                           (strategy_ == FilterOptions::GroupStrategy::kBitSliced &&
+                            TableBitSets<R>::Fit(ranks.size(), ranked.size(), kTableBitSetsBytes));
   if (!whole_table && strategy_ == FilterOptions::GroupStrategy::kByCost) {
     LookUpInFront(ranked, ranks.size());
   }
@@ -326,7 +330,7 @@ void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool
         std::max(static_cast<double>(std::min(g, kMostLookupsPerHolderStep)),
                  std::min(mean_size, kFullTestSteps * static_cast<double>(g)));
     const double elsewhere = static_cast<double>(ranks.Holders(r)) * per_holder;
-    if (table &&
+    if (table && strategy_ != FilterOptions::GroupStrategy::kBitSliced &&
         (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere)) {
       filed.on_table[r] = 1;
       filed.wanted[r] = 0;
@@ -476,7 +480,7 @@ void Filter::LookUpRanks(const RankedSets<R>& ranked, const HolderLists<R>& hold
         lookup.RunOnTable(*table, filed.Group(task.rarest).subspan(task.from, task.to - task.from));
       } else {
         lookup.Run(Candidates(holders, task.rarest).subspan(task.from, task.to - task.from),
-                   filed.Group(task.rarest));
+                   filed.Group(task.rarest), table);
       }
       for (std::size_t q = 0; q < lookup.lookups().size(); ++q) {
         if (lookup.Held(q)) {
