@@ -23,17 +23,15 @@ constexpr std::size_t kSecondWords = 1024;
 // A holder of up to this many items per open lookup has its items hashed;
 // a larger one is tested against each lookup instead.
 constexpr std::size_t kItemsPerLookup = 4;
-// Groups smaller than this, or with fewer lookup-holder pairs, take the
-// hashed strategy: their cost is small in any case.
-constexpr std::size_t kFewestBitSlicedLookups = 8;
+// Groups with fewer lookup-holder pairs take the hashed strategy, as do
+// those of fewer than kFewestBitSlicedLookups lookups.
 constexpr std::uint64_t kFewestBitSlicedPairs = std::uint64_t{1} << 14;
 // The sample that estimates how often a holder holds a lookup's second item,
 // and how large the holders are.
 constexpr std::size_t kSampledLookups = 16, kSampledHolders = 32;
-// Estimated costs, in steps per holder: a full test of a lookup against a
-// holder, and a bit-sliced lookup's ANDs per holder (a few items' bit sets,
-// 64 holders a word).
-constexpr double kFullTestSteps = 8, kBitSlicedStepsPerLookup = 1.0 / 8;
+// Estimated cost, in steps per holder: a full test of a lookup against a
+// holder (a bit-sliced one costs kBitSlicedStepsPerPair).
+constexpr double kFullTestSteps = 8;
 // Steps of a bit set made from the holders' items, per item, as against
 // those of a gathered word.
 constexpr std::uint64_t kItemStepsPerGatheredWord = 2;
@@ -232,7 +230,7 @@ bool GroupLookup<R>::BitSlicedPays(std::span<const std::uint32_t> holders) const
   const double hashed = size <= static_cast<double>(kItemsPerLookup) * open
                             ? size + hit_rate * open * kFullTestSteps
                             : open * kFullTestSteps;
-  return size + open * kBitSlicedStepsPerLookup < hashed;
+  return size + open * kBitSlicedStepsPerPair < hashed;
 }
 
 template <class R>
@@ -260,6 +258,11 @@ void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
       if (!PassBoundsUpTo(block[0])) break;
       MakeBitSets(block, b / block_);
       for (std::size_t q = passed_; q < lookups_.size() && open_count_ != 0; ++q) {
+        // Each block reads every open lookup's set again: asked for ahead.
+        if (q + kPlaceAhead < lookups_.size())
+          sets_.PrefetchPlace(lookups_[q + kPlaceAhead].position);
+        if (q + kRanksAhead < lookups_.size())
+          sets_.PrefetchRanks(lookups_[q + kRanksAhead].position);
         if (held_[q]) continue;
         const auto prefix =
             lookups_[q].bound > block.back()

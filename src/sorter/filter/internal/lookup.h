@@ -19,6 +19,10 @@ struct Lookup {
   std::uint32_t bound;
 };
 
+/// Estimated steps of the bit-sliced strategy per holder and lookup: a few
+/// items' bit sets ANDed, 64 holders a word.
+inline constexpr double kBitSlicedStepsPerPair = 1.0 / 8;
+
 /// Looks up a group of sets with the same rarest item among some of that
 /// item's holders, in one of two strategies chosen per group by estimated
 /// cost. Hashed: the holders are passed once for the whole group; a small
@@ -37,6 +41,8 @@ class GroupLookup {
   using Strategy = FilterOptions::GroupStrategy;
   /// Holders per block of the bit-sliced strategy, at most.
   static constexpr std::size_t kBlock = 4096;
+  /// Smaller groups take the hashed strategy: their cost is small in any case.
+  static constexpr std::size_t kFewestBitSlicedLookups = 8;
 
   /// `seed` keys the hash of second-rarest items; blocks hold `block`
   /// holders (tests make them small). REQUIRES: block in [1, kBlock].
