@@ -49,10 +49,11 @@ constexpr std::uint64_t kStepsPerGrainSet = 8, kListEntriesPerGrainSet = 512;
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
 // Estimated steps of a table lookup per word of its bound (a few items'
 // words ANDed); and per holder in the other strategies, at least one per
-// lookup up to 16, or a read of the holder's items, or a full test (8 steps)
-// per lookup, whichever is less.
+// lookup up to 16 (see StepsPerHolder), a full test costing 8.
 constexpr double kTableStepsPerWord = 4, kFullTestSteps = 8;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
+// Lookups of a group sampled for how common their second items are.
+constexpr std::size_t kSampledSecondItems = 16;
 // A bit per subset of the ranked items is worth its 2^items * items steps
 // at up to this many subsets per item of the table.
 constexpr std::uint64_t kMarksPerItem = 16;
@@ -161,7 +162,12 @@ class Filter {
   FiledLookups FileLookups(const RankedSets<R>& ranked, const ItemRanks& ranks);
   // Estimates each group's cost, and, when `table` (the table's bit sets are
   // made), moves to them the groups expected to cost less there.
-  void ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool table) const;
+  template <class R>
+  void ChooseTableGroups(const RankedSets<R>& ranked, const ItemRanks& ranks, FiledLookups& filed,
+                         bool table) const;
+  // The estimated steps per holder of a group of g lookups among holders,
+  // `second` the share of sets holding its lookups' second items.
+  double StepsPerHolder(std::size_t g, double second) const;
   // Looks up the groups of the ranks [low, high) among their holders, or
   // in `table` for the groups moved there.
   template <class R>
@@ -337,16 +343,20 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     return;
   }
   const std::uint64_t budget = TableBitSetsBudget(true);
+  // Forced to bit-sliced groups, the table's bit sets are made when they
+  // fit the full budget, so that the groups gather from them too.
   const bool whole_table = strategy_ == FilterOptions::GroupStrategy::kTableBitSets ||
                            (strategy_ == FilterOptions::GroupStrategy::kByCost &&
-                            TableBitSets<R>::Fit(ranks.size(), ranked.size(), budget));
+                            TableBitSets<R>::Fit(ranks.size(), ranked.size(), budget)) ||
+                           (strategy_ == FilterOptions::GroupStrategy::kBitSliced &&
+                            TableBitSets<R>::Fit(ranks.size(), ranked.size(), kTableBitSetsBytes));
   if (!whole_table && strategy_ == FilterOptions::GroupStrategy::kByCost) {
     LookUpInFront(ranked, ranks.size());
   }
   FiledLookups filed = FileLookups(ranked, ranks);
   std::optional<TableBitSets<R>> table;
   if (whole_table) table.emplace(ranked, ranks.size(), ranked.size(), threads_, grain_);
-  ChooseTableGroups(ranks, filed, table.has_value());
+  ChooseTableGroups(ranked, ranks, filed, table.has_value());
   // The holder lists of a few ranges of ranks in turn, each about a quarter
   // of them all, so that they take about as much space as the ranks.
   const std::uint64_t most =
@@ -363,25 +373,44 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
   }
 }
 
-void Filter::ChooseTableGroups(const ItemRanks& ranks, FiledLookups& filed, bool table) const {
+double Filter::StepsPerHolder(std::size_t g, double second) const {
+  // The hashed strategy reads a small holder's items and tests in full the
+  // lookups whose second item it holds, or tests every lookup in a large
+  // one; the bit-sliced one, for groups large enough to take it, reads the
+  // holder's items and ANDs a few words per lookup.
+  const double size = static_cast<double>(sets_.items.size()) / static_cast<double>(sets_.size());
+  const double lookups = static_cast<double>(g);
+  double steps = std::min(size + second * lookups * kFullTestSteps, lookups * kFullTestSteps);
+  if (g >= GroupLookup<std::uint32_t>::kFewestBitSlicedLookups) {
+    steps = std::min(steps, size + lookups * kBitSlicedStepsPerPair);
+  }
+  return std::max(static_cast<double>(std::min(g, kMostLookupsPerHolderStep)), steps);
+}
+
+template <class R>
+void Filter::ChooseTableGroups(const RankedSets<R>& ranked, const ItemRanks& ranks,
+                               FiledLookups& filed, bool table) const {
   // Every group's estimated cost, on the table's bit sets or among its
   // holders, whichever is less when the table is there: the tasks are
-  // planned by it.
+  // planned by it, so that a group of dense sets, which costs far more than
+  // its holders, is cut into as many tasks as it needs.
   filed.on_table.assign(ranks.size(), 0);
   filed.cost.assign(ranks.size(), 0);
-  const double mean_size =
-      static_cast<double>(sets_.items.size()) / static_cast<double>(sets_.size());
   for (Rank r = 0; r < ranks.size(); ++r) {
     const std::size_t g = filed.Count(r);
     if (g == 0) continue;
     // A group is filed in position order, so its bounds ascend: the middle
     // one stands for them all.
-    const double on_table = static_cast<double>(g) * TableStepsPerLookup(filed.Group(r)[g / 2]);
-    const double per_holder =
-        std::max(static_cast<double>(std::min(g, kMostLookupsPerHolderStep)),
-                 std::min(mean_size, kFullTestSteps * static_cast<double>(g)));
-    const double elsewhere = static_cast<double>(ranks.Holders(r)) * per_holder;
-    if (table &&
+    const std::span<const Lookup> group = filed.Group(r);
+    const double on_table = static_cast<double>(g) * TableStepsPerLookup(group[g / 2]);
+    const std::size_t sampled = std::min(g, kSampledSecondItems);
+    double second = 0;
+    for (std::size_t i = 0; i < sampled; ++i) {
+      second += ranks.Holders(ranked[group[SliceBegin(g, i, sampled)].position][1]);
+    }
+    second /= static_cast<double>(sampled) * static_cast<double>(sets_.size());
+    const double elsewhere = static_cast<double>(ranks.Holders(r)) * StepsPerHolder(g, second);
+    if (table && strategy_ != FilterOptions::GroupStrategy::kBitSliced &&
         (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere)) {
       filed.on_table[r] = 1;
       filed.wanted[r] = 0;
@@ -531,7 +560,7 @@ void Filter::LookUpRanks(const RankedSets<R>& ranked, const HolderLists<R>& hold
         lookup.RunOnTable(*table, filed.Group(task.rarest).subspan(task.from, task.to - task.from));
       } else {
         lookup.Run(Candidates(holders, task.rarest).subspan(task.from, task.to - task.from),
-                   filed.Group(task.rarest));
+                   filed.Group(task.rarest), table);
       }
       for (std::size_t q = 0; q < lookup.lookups().size(); ++q) {
         if (lookup.Held(q)) {

@@ -22,22 +22,36 @@ bool AndIsNotZero(std::size_t rows, Row&& row, std::size_t bits) noexcept {
   const std::uint64_t last = bits % 64 ? (std::uint64_t{1} << (bits % 64)) - 1 : ~0ull;
   const std::uint64_t* const first = row(0);
   if (first == nullptr) return false;
-  for (std::size_t w = 0; w < words; w += kAtOnce) {
-    const std::size_t n = std::min(kAtOnce, words - w);
-    std::uint64_t acc[kAtOnce];
-    for (std::size_t i = 0; i < n; ++i) acc[i] = first[w + i];
-    if (w + n == words) acc[n - 1] &= last;  // only the first `bits` bits
-    std::uint64_t any = 0;
-    for (std::size_t i = 0; i < n; ++i) any |= acc[i];
-    for (std::size_t k = 1; k < rows && any != 0; ++k) {
+  // Whole chunks of words held in registers, as the AND runs through the
+  // sets: it waits on their loads alone.
+  const std::size_t whole = bits / 64 / kAtOnce * kAtOnce;
+  for (std::size_t w = 0; w < whole; w += kAtOnce) {
+    std::uint64_t a0 = first[w], a1 = first[w + 1], a2 = first[w + 2], a3 = first[w + 3];
+    for (std::size_t k = 1; k < rows && (a0 | a1 | a2 | a3) != 0; ++k) {
       const std::uint64_t* const words_k = row(k);
       if (words_k == nullptr) return false;
-      any = 0;
-      for (std::size_t i = 0; i < n; ++i) any |= acc[i] &= words_k[w + i];
+      a0 &= words_k[w];
+      a1 &= words_k[w + 1];
+      a2 &= words_k[w + 2];
+      a3 &= words_k[w + 3];
     }
-    if (any != 0) return true;
+    if ((a0 | a1 | a2 | a3) != 0) return true;
   }
-  return false;
+  // The rest, fewer than a chunk, the last word cut to the first `bits` bits.
+  const std::size_t n = words - whole;
+  if (n == 0) return false;
+  std::uint64_t acc[kAtOnce];
+  for (std::size_t i = 0; i < n; ++i) acc[i] = first[whole + i];
+  acc[n - 1] &= last;
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= acc[i];
+  for (std::size_t k = 1; k < rows && any != 0; ++k) {
+    const std::uint64_t* const words_k = row(k);
+    if (words_k == nullptr) return false;
+    any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= acc[i] &= words_k[whole + i];
+  }
+  return any != 0;
 }
 
 }  // namespace itemsort

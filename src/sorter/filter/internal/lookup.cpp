@@ -5,9 +5,11 @@
 #include <bit>
 #include <cassert>
 #include <limits>
+#include <numeric>
 
 #include "core/threads.h"
 #include "filter/internal/bit_and.h"
+#include "filter/internal/bit_compress.h"
 
 namespace itemsort {
 namespace {
@@ -21,17 +23,18 @@ constexpr std::size_t kSecondWords = 1024;
 // A holder of up to this many items per open lookup has its items hashed;
 // a larger one is tested against each lookup instead.
 constexpr std::size_t kItemsPerLookup = 4;
-// Groups smaller than this, or with fewer lookup-holder pairs, take the
-// hashed strategy: their cost is small in any case.
-constexpr std::size_t kFewestBitSlicedLookups = 8;
+// Groups with fewer lookup-holder pairs take the hashed strategy, as do
+// those of fewer than kFewestBitSlicedLookups lookups.
 constexpr std::uint64_t kFewestBitSlicedPairs = std::uint64_t{1} << 14;
 // The sample that estimates how often a holder holds a lookup's second item,
 // and how large the holders are.
 constexpr std::size_t kSampledLookups = 16, kSampledHolders = 32;
-// Estimated costs, in steps per holder: a full test of a lookup against a
-// holder, and a bit-sliced lookup's ANDs per holder (a few items' bit sets,
-// 64 holders a word).
-constexpr double kFullTestSteps = 8, kBitSlicedStepsPerLookup = 1.0 / 8;
+// Estimated cost, in steps per holder: a full test of a lookup against a
+// holder (a bit-sliced one costs kBitSlicedStepsPerPair).
+constexpr double kFullTestSteps = 8;
+// Steps of a bit set made from the holders' items, per item, as against
+// those of a gathered word.
+constexpr std::uint64_t kItemStepsPerGatheredWord = 2;
 // Rows of bit sets at most, kBlock / 8 bytes each: 4 MB.
 constexpr std::size_t kMostRows = 8192;
 constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
@@ -65,7 +68,9 @@ bool HoldsAll(std::span<const R> container, std::span<const R> set) noexcept {
 }  // namespace
 
 template <class R>
-void GroupLookup<R>::Run(std::span<const std::uint32_t> holders, std::span<const Lookup> group) {
+void GroupLookup<R>::Run(std::span<const std::uint32_t> holders, std::span<const Lookup> group,
+                         const TableBitSets<R>* table) {
+  table_ = table;
   const std::size_t g = group.size();
   held_.assign(g, 0);
   // The lookups a holder can still settle are those with a bound above it:
@@ -225,22 +230,23 @@ bool GroupLookup<R>::BitSlicedPays(std::span<const std::uint32_t> holders) const
   const double hashed = size <= static_cast<double>(kItemsPerLookup) * open
                             ? size + hit_rate * open * kFullTestSteps
                             : open * kFullTestSteps;
-  return size + open * kBitSlicedStepsPerLookup < hashed;
+  return size + open * kBitSlicedStepsPerPair < hashed;
 }
 
 template <class R>
 void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
   // The ranks of the lookups after their rarest item get a row once some
   // holder of a block has them.
-  std::size_t needed = 0;
+  needed_ranks_.clear();
   for (const Lookup& lookup : lookups_) {
     const std::span<const R> set = sets_[lookup.position];
     if (row_of_.size() <= set.back()) row_of_.resize(std::size_t{set.back()} + 1, kNoRow);
     for (std::size_t i = 1; i < set.size(); ++i) {
-      if (row_of_[set[i]] == kNoRow) ++needed;
+      if (row_of_[set[i]] == kNoRow) needed_ranks_.push_back(set[i]);
       row_of_[set[i]] = kNoBits;
     }
   }
+  const std::size_t needed = needed_ranks_.size();
   if (needed <= kMostRows || strategy_ == Strategy::kBitSliced) {
     // Holders at or past the last bound can hold no lookup of the group.
     const auto useful = static_cast<std::size_t>(
@@ -250,8 +256,13 @@ void GroupLookup<R>::RunBitSliced(std::span<const std::uint32_t> holders) {
     for (std::size_t b = 0; b < useful; b += block_) {
       const auto block = holders.subspan(b, std::min(block_, useful - b));
       if (!PassBoundsUpTo(block[0])) break;
-      MakeBitSets(block);
+      MakeBitSets(block, b / block_);
       for (std::size_t q = passed_; q < lookups_.size() && open_count_ != 0; ++q) {
+        // Each block reads every open lookup's set again: asked for ahead.
+        if (q + kPlaceAhead < lookups_.size())
+          sets_.PrefetchPlace(lookups_[q + kPlaceAhead].position);
+        if (q + kRanksAhead < lookups_.size())
+          sets_.PrefetchRanks(lookups_[q + kRanksAhead].position);
         if (held_[q]) continue;
         const auto prefix =
             lookups_[q].bound > block.back()
@@ -328,7 +339,56 @@ void GroupLookup<R>::RuleOutUnheldItems(std::span<const std::uint32_t> holders,
 }
 
 template <class R>
-void GroupLookup<R>::MakeBitSets(std::span<const std::uint32_t> block) {
+void GroupLookup<R>::MakeBitSets(std::span<const std::uint32_t> block, std::size_t index) {
+  if (GatherPays(block, index)) {
+    GatherBitSets(block);
+  } else {
+    MakeBitSetsFromHolders(block);
+  }
+}
+
+template <class R>
+bool GroupLookup<R>::GatherPays(std::span<const std::uint32_t> block, std::size_t index) const {
+  if (table_ == nullptr) return false;
+  // Forced to bit sets, both ways are taken, block by block.
+  if (strategy_ == Strategy::kBitSliced) return index % 2 == 0;
+  // A gather reads a word of each needed rank's bit set for each 64
+  // positions the block spans; the holders' items cost a few steps each.
+  const std::uint64_t span = block.back() / 64 - block.front() / 64 + 1;
+  std::uint64_t items = 0;
+  for (const std::uint32_t h : block) items += sets_[h].size();
+  return needed_ranks_.size() * span <= kItemStepsPerGatheredWord * items;
+}
+
+template <class R>
+void GroupLookup<R>::GatherBitSets(std::span<const std::uint32_t> block) {
+  // The holders of the block are exactly the positions from its first to its
+  // last holder in the bit set of the group's rarest rank: with those as the
+  // masks, each rank's row is its table bit set seen through them.
+  constexpr std::size_t kWords = kBlock / 64;
+  const R rarest = sets_[lookups_[0].position][0];
+  const std::size_t first = block.front(), last = block.back(), from = first / 64;
+  const std::uint64_t* const holds = table_->Row(rarest) + from;
+  masks_.assign(holds, holds + (last / 64 - from + 1));
+  masks_.front() &= ~std::uint64_t{0} << (first % 64);
+  masks_.back() &= ~std::uint64_t{0} >> (63 - last % 64);
+  assert(std::accumulate(masks_.begin(), masks_.end(), std::size_t{0},
+                         [](std::size_t n, std::uint64_t w) {
+                           return n + static_cast<std::size_t>(std::popcount(w));
+                         }) == block.size() &&
+         "the block's holders are not the rarest rank's positions");
+  if (bits_.size() < needed_ranks_.size() * kWords) bits_.resize(needed_ranks_.size() * kWords, 0);
+  for (const std::uint32_t r : needed_ranks_) {
+    const auto row = static_cast<std::uint32_t>(row_ranks_.size());
+    row_of_[r] = row;
+    row_ranks_.push_back(r);
+    std::uint64_t* const out = bits_.data() + std::size_t{row} * kWords;
+    CompressBits(table_->Row(r) + from, masks_.data(), masks_.size(), out);
+  }
+}
+
+template <class R>
+void GroupLookup<R>::MakeBitSetsFromHolders(std::span<const std::uint32_t> block) {
   constexpr std::size_t kWords = kBlock / 64;
   const R rarest = sets_[lookups_[0].position][0];
   for (std::size_t h = 0; h < block.size(); ++h) {

@@ -19,6 +19,10 @@ struct Lookup {
   std::uint32_t bound;
 };
 
+/// Estimated steps of the bit-sliced strategy per holder and lookup: a few
+/// items' bit sets ANDed, 64 holders a word.
+inline constexpr double kBitSlicedStepsPerPair = 1.0 / 8;
+
 /// Looks up a group of sets with the same rarest item among some of that
 /// item's holders, in one of two strategies chosen per group by estimated
 /// cost. Hashed: the holders are passed once for the whole group; a small
@@ -37,6 +41,8 @@ class GroupLookup {
   using Strategy = FilterOptions::GroupStrategy;
   /// Holders per block of the bit-sliced strategy, at most.
   static constexpr std::size_t kBlock = 4096;
+  /// Smaller groups take the hashed strategy: their cost is small in any case.
+  static constexpr std::size_t kFewestBitSlicedLookups = 8;
 
   /// `seed` keys the hash of second-rarest items; blocks hold `block`
   /// holders (tests make them small). REQUIRES: block in [1, kBlock].
@@ -51,8 +57,12 @@ class GroupLookup {
   /// be any slice of that item's holders, so that one group can be split
   /// between threads. Afterwards lookups() holds the group in some order, and
   /// Held(q) is true exactly when lookups()[q] is held by one of `holders`.
+  /// With `table`, the table's bit sets over every holder, the bit-sliced
+  /// strategy may gather its blocks' bit sets from them instead of from the
+  /// holders' items.
   /// REQUIRES: the sets of `group` all have the same rarest item.
-  void Run(std::span<const std::uint32_t> holders, std::span<const Lookup> group);
+  void Run(std::span<const std::uint32_t> holders, std::span<const Lookup> group,
+           const TableBitSets<R>* table = nullptr);
 
   /// The same for a whole group through the table's bit sets, no holder
   /// list needed: each lookup the AND of its items' bit sets below its bound.
@@ -87,7 +97,12 @@ class GroupLookup {
   // seen; returns how many are, counting `seen` from before.
   std::size_t MarkHeldItems(std::span<const std::uint32_t> holders, std::size_t seen,
                             std::size_t needed);
-  void MakeBitSets(std::span<const std::uint32_t> block);
+  // The block's bit sets, from the holders' items or gathered from the
+  // table's bit sets, whichever is expected to cost less; the `index`th block.
+  void MakeBitSets(std::span<const std::uint32_t> block, std::size_t index);
+  bool GatherPays(std::span<const std::uint32_t> block, std::size_t index) const;
+  void MakeBitSetsFromHolders(std::span<const std::uint32_t> block);
+  void GatherBitSets(std::span<const std::uint32_t> block);
   // `complete`: every item of the lookups has a row in this block.
   bool HeldInBlock(const Lookup& lookup, std::size_t prefix, bool complete) const;
   void ClearBitSets();
@@ -111,7 +126,12 @@ class GroupLookup {
   std::vector<std::uint32_t> row_of_;
   std::vector<std::uint64_t> bits_;       // kBlock / 64 words a row, zero between blocks
   std::vector<std::uint32_t> row_ranks_;  // the rank of each row
-  std::vector<std::uint32_t> row_count_;  // the holders of the block in each row
+  // The holders of the block in each row, for blocks made from the holders'
+  // items; a gathered block has a row for every rank and needs no counts.
+  std::vector<std::uint32_t> row_count_;
+  const TableBitSets<R>* table_ = nullptr;
+  std::vector<std::uint32_t> needed_ranks_;  // the lookups' ranks after their rarest, once each
+  std::vector<std::uint64_t> masks_;         // the block's holders among the table's positions
 };
 
 extern template class GroupLookup<std::uint16_t>;

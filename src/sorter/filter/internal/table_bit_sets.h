@@ -32,6 +32,13 @@ class TableBitSets {
   /// REQUIRES: `set` is ascending and not empty, bound <= positions.
   bool HeldBelow(std::span<const R> set, std::uint32_t bound) const noexcept;
 
+  /// The words of the bit set of rank `r`: bit p % 64 of word p / 64 for position p.
+  /// REQUIRES: r below the ranks the bit sets were made for.
+  const std::uint64_t* Row(std::size_t r) const noexcept {
+    assert((r + 1) * words_ <= bits_.size() && "rank outside the bit sets");
+    return bits_.data() + r * words_;
+  }
+
  private:
   std::size_t words_;                // per bit set
   std::vector<std::uint64_t> bits_;  // item-major
