@@ -23,6 +23,7 @@
 #include "core/threads.h"
 #include "order/drop_repeats.h"
 #include "order/order.h"
+#include "read/file_source.h"
 #include "read/read.h"
 #include "spill/bounded_sort.h"
 #include "spill/memory_budget.h"
@@ -168,7 +169,7 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
     const SpillPlan plan = PlanForBudget(budget, filter != nullptr);
     const std::size_t block = BlockFor(STDIN_FILENO, threads, plan);
     ShareOneHeapForSmallFiles(STDIN_FILENO);
-    ReadSortPrint(DescriptorSource(STDIN_FILENO), StageOptions{filter, threads, Grains{}}, plan,
+    ReadSortPrint(InputSource(STDIN_FILENO, threads), StageOptions{filter, threads, Grains{}}, plan,
                   block, progress, out);
     return 0;
   } catch (const ReadError& e) {

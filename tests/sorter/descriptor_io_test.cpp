@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
 
+#include "read/file_source.h"
 #include "read/read.h"
 #include "write/byte_sink.h"
 
@@ -72,6 +75,35 @@ TEST(DescriptorIoTest, ReadsANonBlockingPipeThatIsLate) {
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(std::vector<Item>(table[0].begin(), table[0].end()), (std::vector<Item>{3, 5}));
   EXPECT_EQ(table[1].size(), 1u);
+}
+
+// A regular file is read in slices on several threads: from wherever the
+// descriptor stood, every byte once and in order, in reads of any size, with
+// the descriptor left behind the last byte read, as plain reads leave it.
+TEST(DescriptorIoTest, RegularFileReadInSlicesFromItsOffset) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const int fd = ::fileno(file);
+  std::string bytes(5'000'000 + 17, '\0');
+  std::mt19937 rng(3);
+  for (char& c : bytes) c = static_cast<char>(rng());
+  WriteAll(fd, bytes.data(), bytes.size());
+  constexpr off_t kStart = 123;
+  ASSERT_EQ(::lseek(fd, kStart, SEEK_SET), kStart);
+  const ByteSource source = InputSource(fd, 4);
+  std::string read;
+  // Reads of 2.5 MB, 3 MB (in slices) and smaller ones (on one thread).
+  for (const std::size_t n : {2'500'000u, 3'000'000u, 1'000u, 3'000'000u, 3'000'000u}) {
+    std::string part(n, '\0');
+    const std::size_t got = source(part.data(), n);
+    read.append(part, 0, got);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), kStart + static_cast<off_t>(read.size()));
+  }
+  EXPECT_EQ(read.size(), bytes.size() - kStart);
+  EXPECT_TRUE(read == bytes.substr(kStart));
+  char rest;
+  EXPECT_EQ(source(&rest, 1), 0u);
+  std::fclose(file);
 }
 
 }  // namespace

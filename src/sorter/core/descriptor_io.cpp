@@ -33,6 +33,20 @@ std::size_t ReadSome(int fd, char* to, std::size_t n) {
   }
 }
 
+std::size_t ReadAt(int fd, char* to, std::size_t n, off_t offset) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, to + done, n - done, offset + static_cast<off_t>(done));
+    if (got == 0) break;
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (errno != EINTR) {
+      throw ReadError(errno);
+    }
+  }
+  return done;
+}
+
 void WriteAll(int fd, const char* from, std::size_t n) {
   while (n != 0) {
     const ssize_t put = ::write(fd, from, n);
