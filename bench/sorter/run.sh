@@ -13,7 +13,8 @@
 #               the growth per doubling of n
 #   --classes   the filter's input classes (dense of varying size, few frequent
 #               items, items in blocks, downward-closed, colour-class pairs),
-#               each doubling from its smallest size, as --hostile
+#               each doubling from its smallest size, as --hostile, and -c on the
+#               default threads against sort on its default threads
 #   --nearsort  -c beside plain itemsort, on one thread and the default: the real
 #               files, downward-closed families, chains, and heads of 10k, 30k
 #               and 100k lines of these and of sparse baskets
@@ -138,7 +139,9 @@ for s in "${series[@]}"; do
         [[ -z $quick ]] || sets=5000 last=10000
         for ((; sets <= last; sets *= 2)); do files+=("$(synthetic "$kind" "$sets")"); done
       done
-      labels=(sort "itemsort t1" "itemsort -c t1")
+      # The goals are for one thread against sort on one, and for the default
+      # threads against sort on its default threads.
+      labels=(sort "sort all" "itemsort t1" "itemsort -c t1" "itemsort -c")
       run_series "$log" "$n" "${limit:-120}"
       table classes "$n" --tool-bound "${limit:-120}"
       ;;

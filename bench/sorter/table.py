@@ -274,9 +274,12 @@ def hostile_table(log, args):
     for path in log.inputs:
         kind, sets = synthetic(path)
         runs[kind][sets] = path
+    # The classes series also times -c and sort on their default threads.
+    all_threads = any(log.median(p, "itemsort -c") for p in log.inputs)
     print("| input | lines | sort | itemsort t1 | itemsort -c t1 | -c / sort | -c / itemsort "
-          "| growth per doubling | outputs agree | peak -c |")
-    print("|---|--:|--:|--:|--:|--:|--:|--:|:-:|--:|")
+          "| growth per doubling |" + (" -c / sort, default threads |" if all_threads else "")
+          + " outputs agree | peak -c |")
+    print("|---|--:|--:|--:|--:|--:|--:|--:|" + ("--:|" if all_threads else "") + ":-:|--:|")
     for kind, by_sets in runs.items():
         sets = max(by_sets)
         path, half = by_sets[sets], by_sets.get(sets // 2)
@@ -294,17 +297,23 @@ def hostile_table(log, args):
                 misses.add("-c over 5x sort", f"{name_of(path)} ({fmt(c_sort)})")
             if growth is not None and growth > 2.2:
                 misses.add("growth per doubling over 2.2", f"{name_of(path)} ({growth:.2f})")
+        c_all = log.ratio(path, "itemsort -c", "sort all")
+        if all_threads and not prefix_heavy and (c_all is None or c_all > 1):
+            misses.add("-c over 1x sort, default threads", f"{name_of(path)} ({fmt(c_all)})")
         agree = [log.agree(p) for p in by_sets.values()]
         size = os.path.getsize(path)
         print(f"| {name_of(path)} | {count_lines(path):,} | "
               + " | ".join(log.cell(path, label, args.tool_bound) for label in ["sort", "itemsort t1", "itemsort -c t1"])
               + f" | {fmt(c_sort)} | {fmt(c_plain)} | {'–' if growth is None else f'x{growth:.2f}'}"
-              f" | {agree[0] if len(set(agree)) == 1 else ', '.join(agree)}"
+              + (f" | {fmt(c_all)}" if all_threads else "")
+              + f" | {agree[0] if len(set(agree)) == 1 else ', '.join(agree)}"
               f" | {memory_cell(log, path, 'itemsort -c t1', size, misses)} |")
     print("\nGrowth per doubling: the -c time at these lines over the time at half as many. "
           "The goals: -c at most 5x `LC_ALL=C sort --parallel=1` with a growth of at most 2.2 per "
           "doubling; on the prefix-heavy chains and mined, -c at most 1.2x plain itemsort. "
-          "`t1`: ITEMSORT_THREADS=1.")
+          + ("In the classes series also -c on the default threads at most 1x `LC_ALL=C sort` on "
+             "its default threads. " if all_threads else "")
+          + "`t1`: ITEMSORT_THREADS=1.")
     misses.print("Every input meets its goal.")
 
 
