@@ -114,6 +114,11 @@ std::size_t CutAtNewlines(const char* p, const char* last, std::size_t count,
 // those items) in place; giants are noted for later.
 void ParseSlice(LineSlice& slice, ItemTable& table, bool set_aside) {
   slice.items.resize_for_overwrite(0);
+  // Every item takes a digit and a blank or newline at least, so this much
+  // room never moves: growing by steps on every thread at once copied and
+  // faulted the first block's items over and over (only what is written
+  // becomes resident).
+  slice.items.reserve(static_cast<std::size_t>(slice.last - slice.begin) / 2 + 1);
   slice.giants.clear();
   slice.empty_sets = 0;
   Extent* extent = table.sets.data() + slice.first_set;
