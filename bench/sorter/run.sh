@@ -16,8 +16,8 @@
 #               each doubling from its smallest size, as --hostile, and -c on the
 #               default threads against sort on its default threads
 #   --nearsort  -c beside plain itemsort, on one thread and the default: the real
-#               files, downward-closed families, chains, and heads of 10k, 30k
-#               and 100k lines of these and of sparse baskets
+#               files (every mined one), downward-closed families, chains, and
+#               heads of 10k, 30k and 100k lines of these and of sparse baskets
 #   --scale     scaling.sh: 1M to 20M sets, three catalogues, docs/scaling.png
 # Options:
 #   --quick     1 round and small inputs: checks the script, not the figures
@@ -55,9 +55,11 @@ done
 mkdir -p "$inputs"
 [[ -z $do_build ]] || build
 make_generator
-real_files=()
+real_files=() all_mined=()
 if [[ -d $data_dir ]]; then
   real_files+=("$data_dir"/*.dat "$data_dir"/mined/*_fpg_*.dat)
+  # The near-sort goals hold for every mined file: closed and maximal too.
+  all_mined+=("$data_dir"/mined/*_fpc_*.dat "$data_dir"/mined/*_fpm_*.dat)
 else
   echo "no real data in $data_dir: synthetic inputs only" >&2
 fi
@@ -148,7 +150,7 @@ for s in "${series[@]}"; do
     nearsort)
       n=${rounds:-5}
       [[ -z $quick ]] || n=1
-      files+=("${real_files[@]}" "$(synthetic closed "$(size 400000 20000)")"
+      files+=("${real_files[@]}" "${all_mined[@]}" "$(synthetic closed "$(size 400000 20000)")"
               "$(synthetic chains "$(size 330000 20000)")")
       # Small inputs, where the fixed passes and thread start-up weigh most.
       small=("$(synthetic sparse 100000)" "$(synthetic closed 100000)" "$(synthetic chains 100000)")
