@@ -125,11 +125,17 @@ void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads,
     throw;
   }
   const CodedOrder order{table, codes, code_width};
+  // A second array of the keyed sets lets every thread move them into their
+  // buckets; it is taken where it adds at most half the table, which keeps
+  // the stage within twice the table.
+  const std::size_t table_bytes = table.items.size() * sizeof(Item) + count * sizeof(Extent);
+  const bool spare = large * sizeof(Keyed) <= table_bytes / 2;
   try {
     const auto size_of = [&](const Keyed& k) { return table.SizeOf(k.set); };
-    ParallelSort(keyed, large, order, threads, grain, [&](Keyed* first, std::size_t sets) {
-      SortByKeyBytes(first, sets, order, size_of);
-    });
+    ParallelSort(
+        keyed, large, order, threads, grain,
+        [&](Keyed* first, std::size_t sets) { SortByKeyBytes(first, sets, order, size_of); },
+        spare);
   } catch (...) {
     Narrow(table, keyed, large, kept, count, 1, grain);
     PlaceSmallSets(table, small, code_width, 1, grain);
