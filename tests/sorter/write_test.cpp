@@ -20,6 +20,7 @@ std::string Written(const ItemTable& table, std::span<const std::uint8_t> keep, 
   ByteSink sink(out);
   Grains grains;
   grains.write_bytes = block;
+  grains.order_sets = 1;  // on several threads every set is cut into blocks on its own
   WriteSets(table, keep, ItemRange(table), sink, threads, grains, empty_lines);
   return out;
 }

@@ -26,14 +26,13 @@ struct OutputBlock {
   bool part = false, ends_line = true;
 };
 
-// Cuts the kept sets into blocks of at most `bytes` characters of text, by the
-// widest text each item could take.
-std::vector<OutputBlock> CutIntoBlocks(const ItemTable& table, std::span<const std::uint8_t> keep,
-                                       std::size_t bytes) {
+// Cuts the kept sets of [begin, end) into blocks of at most `bytes`
+// characters of text, by the widest text each item could take, onto `blocks`.
+void CutIntoBlocks(const ItemTable& table, std::span<const std::uint8_t> keep, std::size_t bytes,
+                   std::size_t begin, std::size_t end, std::vector<OutputBlock>& blocks) {
   const std::size_t per_part = std::max<std::size_t>(1, (bytes - 1) / kMaxItemChars);
-  std::vector<OutputBlock> blocks;
-  std::size_t first = 0, used = 0;
-  for (std::size_t i = 0; i < table.size(); ++i) {
+  std::size_t first = begin, used = 0;
+  for (std::size_t i = begin; i < end; ++i) {
     if (!keep.empty() && !keep[i]) continue;
     const std::size_t size = static_cast<std::size_t>(table.SizeOf(table.sets[i]));
     const std::size_t need = kMaxItemChars * size + 1;
@@ -51,7 +50,23 @@ std::vector<OutputBlock> CutIntoBlocks(const ItemTable& table, std::span<const s
       blocks.push_back({i, i + 1, from, to, true, to == size});
     }
   }
-  if (used != 0) blocks.push_back({first, table.size()});
+  if (used != 0) blocks.push_back({first, end});
+}
+
+// The blocks of the whole table. Blocks never cross a slice's end, so the
+// slices are cut on their threads at once: the cut reads every extent, which
+// on one thread took a fifth of the writing on eight.
+std::vector<OutputBlock> CutIntoBlocks(const ItemTable& table, std::span<const std::uint8_t> keep,
+                                       std::size_t bytes, unsigned threads, std::size_t grain) {
+  const std::size_t slices = SlicesFor(threads, table.size(), grain);
+  std::vector<std::vector<OutputBlock>> cut(slices);
+  ForEachSlice(threads, table.size(), slices,
+               [&](std::size_t k, std::size_t begin, std::size_t end) {
+                 CutIntoBlocks(table, keep, bytes, begin, end, cut[k]);
+               });
+  std::vector<OutputBlock> blocks = std::move(cut[0]);
+  for (std::size_t k = 1; k < slices; ++k)
+    blocks.insert(blocks.end(), cut[k].begin(), cut[k].end());
   return blocks;
 }
 
@@ -151,7 +166,9 @@ void WriteSets(const ItemTable& table, std::span<const std::uint8_t> keep,
   const DecimalFormat format(range.first, range.second, table.items.size());
   // Room for a whole line's widest text, so a block never splits a short line.
   const std::size_t bytes = std::max(grains.write_bytes, kMaxItemChars + 1);
-  const std::vector<OutputBlock> blocks = CutIntoBlocks(table, keep, bytes);
+  // Cutting costs less per set than ordering: the order's grain of sets will do.
+  const std::vector<OutputBlock> blocks =
+      CutIntoBlocks(table, keep, bytes, threads, grains.order_sets);
   InOrder order(std::min<std::size_t>(threads, blocks.size()));
   ParallelTasks(threads, blocks.size(), [&](std::size_t k) {
     try {
