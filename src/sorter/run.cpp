@@ -93,14 +93,26 @@ void ReadSortPrint(ByteSource source, const StageOptions& stages, const SpillPla
 // slices' items stay a small part of it, and for a small file, so that the
 // threads' buffers do not outgrow what the file needs. A pipe's size is
 // unknown: it takes the block of the threads.
+constexpr std::size_t kLeastBlock = std::size_t{1} << 20;
+
 std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
-  constexpr std::size_t kLeast = std::size_t{1} << 20;
-  std::size_t block = std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 4, kLeast));
+  std::size_t block = std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 4, kLeastBlock));
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 2, kLeast));
+    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 2, kLeastBlock));
   }
   return block;
+}
+
+// A regular file shorter than the least block is read whole by the first
+// fill and sorted in memory whatever the budget, so its run need not look the
+// budget up: reading /proc and the memory cgroups took longer than sorting a
+// file of a few KB. (Should the file grow meanwhile, the floor still bounds
+// the run.)
+bool ReadInOneBlock(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<std::uint64_t>(st.st_size) < kLeastBlock;
 }
 
 // A file of a few MB needs few pages, but every thread that allocates gets a
@@ -150,6 +162,12 @@ std::optional<Settings> SettingsFromEnvironment() {
   return settings;
 }
 
+// The memory budget: as asked, else what the machine allows.
+std::uint64_t BudgetFor(const Settings& settings, int fd) {
+  if (settings.memory) return std::max(*settings.memory, kMemoryFloor);
+  return ReadInOneBlock(fd) ? kMemoryFloor : DefaultMemoryBudget(settings.threads);
+}
+
 }  // namespace
 
 bool WantsContainmentFilter(int argc, const char* const* argv) noexcept {
@@ -161,8 +179,7 @@ int RunTool(int argc, const char* const* argv, ContainmentFilter filter) {
   const std::optional<Settings> settings = SettingsFromEnvironment();
   if (!settings) return kTrouble;
   const unsigned threads = settings->threads;
-  const std::uint64_t budget =
-      settings->memory ? std::max(*settings->memory, kMemoryFloor) : DefaultMemoryBudget(threads);
+  const std::uint64_t budget = BudgetFor(*settings, STDIN_FILENO);
   try {
     ProgressLine progress(settings->progress);
     ByteSink out(STDOUT_FILENO);
