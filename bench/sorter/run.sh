@@ -6,7 +6,8 @@
 # Usage: bench/sorter/run.sh [SERIES...] [--quick] [--rounds N] [--bound SECONDS] [--no-build]
 # Series (the default table when none is given; several run one after another):
 #   --full      the default table plus 5M sparse sets, the reference bound 200 s
-#   --threads   1, 2, 4, 8 threads and the default, the speed-up over one thread,
+#   --threads   1, 2, 4, 8 threads and the default, the speed-up over one thread
+#               (also on 1M sets of the filter's classes),
 #               and sort with its default threads next to --parallel=1
 #   --memory    peak memory on wide items, long lines, skewed baskets, tiny lines
 #   --hostile   inputs built against the filter, at n/2 and n: -c over sort and
@@ -99,6 +100,10 @@ for s in "${series[@]}"; do
       files+=("${real_files[@]}")
       for kind in sparse uniform; do
         files+=("$(synthetic $kind "$(size 1000000 100000)")" "$(synthetic $kind "$(size 5000000 200000)")")
+      done
+      # The filter's classes at 1M sets, where 8 threads should take a fifth of one.
+      for kind in frequent blocks closed bundles; do
+        files+=("$(synthetic $kind "$(size 1000000 100000)")")
       done
       labels=(sort "sort all")
       for t in 1 2 4 8 ""; do labels+=("itemsort${t:+ t$t}" "itemsort -c${t:+ t$t}"); done

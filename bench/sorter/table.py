@@ -223,8 +223,9 @@ def threads_table(log, args):
             cells.append(log.cell(path, command, args.tool_bound))
             eight = log.ratio(path, f"{command} t1", f"{command} t8")
             default = log.ratio(path, f"{command} t1", command)
-            if command == "itemsort -c" and lines >= 1_000_000 and eight and eight < 5:
-                misses.add("-c with 8 threads under 5x one thread", f"{name_of(path)} ({eight:.2f}x)")
+            if lines >= 1_000_000 and eight and eight < 5:
+                misses.add(f"{command} with 8 threads under 5x one thread",
+                           f"{name_of(path)} ({eight:.2f}x)")
             if lines < 100_000 and default and default < 0.95:
                 misses.add("small input over 5% slower with the default threads than with one",
                            f"{name_of(path)} {command} ({default:.2f}x)")
