@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   line = line.substr(0, line.find('\n'));
   const std::vector<itemsort::Item> expected = itemsort::simple::ParseLine(line);
 
-  // The line, its newline and the eight bytes the parser may read behind it, in a buffer of
-  // their own so that reading further is caught. The eight are digits: a digit run that
-  // went on past the newline would show in the items.
+  // The line, its newline and the bytes the parser may read behind it, in a buffer of their
+  // own so that reading further is caught. They are digits and blanks: a scan that went on
+  // past the newline would show in the items.
   std::vector<char> buffer(line.begin(), line.end());
   buffer.push_back('\n');
-  buffer.insert(buffer.end(), 8, '7');
+  for (std::size_t k = 0; k < itemsort::kParseSlack; ++k) buffer.push_back(k % 2 ? ' ' : '7');
   std::vector<itemsort::Item> items{42};  // appended to, never cleared
   const char* end = itemsort::ParseItems(buffer.data(), items);
   itemsort::fuzz::Check(end == buffer.data() + line.size(), "scan did not stop at the newline");

@@ -40,6 +40,15 @@ TEST(ParseLineTest, Cases) {
       {"0x10", {0}},
       {"1 2\0 3"s, {1, 2}},  // NUL is neither blank nor digit
       {"1\xa0 2", {1}},      // nor is a byte above 127
+      // Runs of numbers one blank apart are read sixteen bytes at a time: numbers that
+      // end at, or run past, a window's end, and anything else in the middle of a run.
+      {"1 2 3 4 5 6 7 8 9 10 11 12 13 14", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {"1 22 333 4444 1234567 7654321 55", {1, 22, 333, 4444, 1234567, 7654321, 55}},
+      {"1 2 3 4 5 6 12345678 9", {1, 2, 3, 4, 5, 6, 12345678, 9}},
+      {"1 2 3 4 5 6 7 8 9  10\t11", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"1 2 3 4 5 6 -7 +8 9-1", {1, 2, 3, 4, 5, 6, -7, 8, 9, -1}},
+      {"1 2 3 4 5 6 7 2147483648 9", {1, 2, 3, 4, 5, 6, 7}},
+      {"1 2 3 4 5 6 7 8 x 9", {1, 2, 3, 4, 5, 6, 7, 8}},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.line));

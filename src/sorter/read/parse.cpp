@@ -7,7 +7,7 @@ namespace itemsort {
 
 void ParseLine(std::string_view line, std::vector<Item>& out) {
   std::string text(line);
-  text.append(9, '\n');  // the newline and the bytes the parser may read behind it
+  text.append(1 + kParseSlack, '\n');  // the newline and the bytes the parser may read behind it
   ParseItems(text.c_str(), out);
 }
 

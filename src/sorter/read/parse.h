@@ -7,9 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/item_set.h"
 
 namespace itemsort {
+
+/// How many bytes behind a line's newline ParseItems may read.
+inline constexpr std::size_t kParseSlack = 15;
 
 namespace parse_detail {
 
@@ -46,13 +53,63 @@ inline std::uint32_t DigitsValue(std::uint64_t v, int n) noexcept {
   return static_cast<std::uint32_t>(v);
 }
 
+// The common case, unsigned numbers of at most seven digits one blank apart,
+// from the blank at `p`: their values go to `out`. Returns the blank before a
+// number that the general loop must take, or the byte that ended the run.
+template <class Out>
+const char* NumbersOneBlankApart(const char* p, Out& out) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the digits and blanks of the window are found at
+  // once, so each number's end comes from a bit mask, not from the load and
+  // scan of the number before it.
+  while (*p == ' ') {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i off = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), _mm_set1_epi8(-128));
+    const unsigned digits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(off, _mm_set1_epi8(-128 + 10))));
+    const unsigned blanks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    const unsigned ends = ~digits | 0x10000u;  // a non-digit, or the window's end
+    unsigned from = 1;                         // behind the blank
+    for (;;) {
+      if (!(digits >> from & 1)) return p + from - 1;
+      const unsigned end = from + static_cast<unsigned>(std::countr_zero(ends >> from));
+      if (end - from > 7) return p + from - 1;  // eight digits or more
+      if (end > 15) {
+        // The number may go on past the window (so it began past the first
+        // eight bytes): a new window starts at its blank.
+        p += from - 1;
+        break;
+      }
+      out.push_back(static_cast<Item>(DigitsValue(Load8(p + from), static_cast<int>(end - from))));
+      if (!(blanks >> end & 1)) return p + end;
+      from = end + 1;
+      if (from > 15) {
+        p += end;
+        break;
+      }
+    }
+  }
+  return p;
+#else
+  while (*p == ' ') {
+    const std::uint64_t next = Load8(p + 1);
+    const int digits = DigitRun(next);
+    if (digits == 0 || digits == 8) break;
+    out.push_back(static_cast<Item>(DigitsValue(next, digits)));
+    p += digits + 1;
+  }
+  return p;
+#endif
+}
+
 }  // namespace parse_detail
 
 /// Appends the integers of the line starting at `p` to `out` and returns the
 /// address of the newline that ends the line.
-/// REQUIRES: a '\n' ends the line, and 8 more bytes behind it may be read: the
-/// newline stops every scan, so no bound is checked, and digits are read eight
-/// bytes at a time.
+/// REQUIRES: a '\n' ends the line, and kParseSlack more bytes behind it may be
+/// read: the newline stops every scan, so no bound is checked, and the text is
+/// read eight and sixteen bytes at a time.
 ///
 /// Each integer is optional whitespace (blank, tab, CR, VT, FF), an optional
 /// sign and decimal digits; it ends at the first non-digit, so "12-5" gives 12
@@ -89,15 +146,9 @@ const char* ParseItems(const char* p, Out& out) {
     }
     if (value == kLimit) break;
     out.push_back(static_cast<Item>(value));
-    // The common case, unsigned numbers one blank apart, without the general
-    // checks; anything else goes back to them from the blank.
-    while (*p == ' ') {
-      const std::uint64_t next = Load8(p + 1);
-      const int digits = DigitRun(next);
-      if (digits == 0 || digits == 8) break;
-      out.push_back(static_cast<Item>(DigitsValue(next, digits)));
-      p += digits + 1;
-    }
+    // The common case without the general checks; anything else goes back
+    // to them from the blank.
+    p = NumbersOneBlankApart(p, out);
   }
 rest_ignored:
   while (*p != '\n') ++p;

@@ -29,9 +29,9 @@ constexpr std::size_t kBlockPerThread = std::size_t{2} << 20;
 constexpr std::size_t kLargestBlock = std::size_t{32} << 20;
 
 // Spare bytes behind the data: the newline that ends an unfinished last line
-// and the eight bytes that the parser may read behind a newline, kept zeroed
-// so that it never reads what no one wrote.
-constexpr std::size_t kSpare = 9;
+// and the bytes that the parser may read behind a newline, kept zeroed so that
+// it never reads what no one wrote.
+constexpr std::size_t kSpare = 1 + kParseSlack;
 
 // Parses the line at `p` onto the end of `items`, sorted; returns the byte
 // behind its newline.
