@@ -13,9 +13,11 @@ namespace {
 constexpr std::size_t kAhead = 16;  // sets whose items are asked for before they are read
 
 bool SameItems(const Item* a, const Item* b, std::uint64_t size) noexcept {
-  // A plain loop: most sets are short, and a call to compare memory costs more.
-  for (std::uint64_t j = 0; j < size; ++j) {
-    if (a[j] != b[j]) return false;
+  // A plain loop: most sets are short, and a call to compare memory costs
+  // more. Sets next to each other in order share their first items more
+  // often than their last, so the loop starts at the end.
+  for (std::uint64_t j = size; j > 0; --j) {
+    if (a[j - 1] != b[j - 1]) return false;
   }
   return true;
 }
