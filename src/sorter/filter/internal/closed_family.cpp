@@ -142,10 +142,14 @@ class ClosedFamilyWalk {
       }
     }
   }
-  // Written through atomic references, as several sets mark one.
+  // Through atomic references, as several sets mark one. A set is marked by
+  // many: it is written only if not marked yet, so that the threads share
+  // its line of flags rather than take it from each other.
   void Mark(const Level& level, std::uint32_t index) const noexcept {
-    std::atomic_ref<std::uint8_t>(keep_[level.begin + index])
-        .store(kHeldHere, std::memory_order_relaxed);
+    std::atomic_ref<std::uint8_t> flag(keep_[level.begin + index]);
+    if (flag.load(std::memory_order_relaxed) != kHeldHere) {
+      flag.store(kHeldHere, std::memory_order_relaxed);
+    }
   }
 
   const SetCopy& copy_;
