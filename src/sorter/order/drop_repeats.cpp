@@ -3,8 +3,13 @@
 // into a new array in table order, so that every later pass streams.
 #include "order/drop_repeats.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace itemsort {
@@ -91,6 +96,22 @@ std::size_t Gather(ItemTable& table, Extent last, std::size_t begin, std::size_t
   return to - begin;
 }
 
+// Room for `count` items, on huge pages when that many fill one: the slices
+// touch the new array first all at once, and every fault of a small page
+// takes a lock that they share.
+void Allocate(PodArray<Item>& items, std::size_t count) {
+  constexpr std::size_t kHuge = std::size_t{1} << 21;
+  const std::size_t bytes = (count * sizeof(Item) + kHuge - 1) / kHuge * kHuge;
+  if (bytes < kHuge || count > SIZE_MAX / sizeof(Item) - kHuge) {
+    items.resize_for_overwrite(count);
+    return;
+  }
+  void* const p = std::aligned_alloc(kHuge, bytes);
+  if (!p) throw std::bad_alloc();
+  madvise(p, bytes, MADV_HUGEPAGE);  // only advice: small pages work the same
+  items.adopt(p, count, bytes / sizeof(Item));
+}
+
 }  // namespace
 
 void DropRepeatedSets(ItemTable& table, unsigned threads, const Grains& grains) {
@@ -118,7 +139,7 @@ void DropRepeatedSets(ItemTable& table, unsigned threads, const Grains& grains) 
   // Giants keep their sizes in a side list by offset, so they stay where they are.
   gather &= !giant;
   PodArray<Item> fresh;
-  if (gather) fresh.resize_for_overwrite(at[slices]);
+  if (gather) Allocate(fresh, at[slices]);
   std::vector<std::size_t> kept(slices);
   std::vector<std::uint64_t> items(slices);
   ForEachSlice(threads, n, slices, [&](std::size_t s, std::size_t begin, std::size_t end) {
