@@ -274,7 +274,7 @@ template <class Below>
 std::uint32_t OneLessPass::NextWhere(std::uint32_t begin, std::uint32_t end,
                                      Below&& below) const noexcept {
   if (begin == end || below(copy_[begin][0])) return begin;
-  // begin + step - 1 is known not to pass.
+  // At each step, begin + step / 2 is known not to pass.
   for (std::uint32_t step = 1;; step *= 2) {
     const std::uint32_t probe = begin + step;
     if (probe >= end || below(copy_[probe][0])) {

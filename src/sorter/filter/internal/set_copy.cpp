@@ -48,7 +48,7 @@ void SetCopy::Own(unsigned threads, std::size_t grain) {
   const std::size_t items = start_.back();
   buffer_ = BigBuffer(items * sizeof(Item));
   Item* const out = reinterpret_cast<Item*>(buffer_.data());
-  // Slices of whole sets' worth of items: a grain of sets is the unit elsewhere.
+  // Cut by items, into as many slices as the sets would take.
   ForEachSlice(threads, items, SlicesFor(threads, size(), grain),
                [&](std::size_t, std::size_t begin, std::size_t end) {
                  std::memcpy(out + begin, in_table_ + begin, (end - begin) * sizeof(Item));
