@@ -11,22 +11,41 @@ namespace {
 
 using Sets = std::vector<std::vector<Item>>;
 
-Sets Dropped(const Sets& sets, unsigned threads, std::uint64_t giant_size) {
+// The sets left; `scattered` lays the items out last set first, as reading
+// leaves them for a table in another order. Without giants the items left
+// must lie back to back in table order.
+Sets Dropped(const Sets& sets, unsigned threads, std::uint64_t giant_size, bool scattered) {
   ItemTable table(giant_size);
-  for (const auto& s : sets) {
+  std::vector<Extent> extents(sets.size());
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    const std::size_t i = scattered ? sets.size() - 1 - k : k;
     const std::uint64_t begin = table.items.size();
-    for (Item x : s) table.items.push_back(x);
+    for (Item x : sets[i]) table.items.push_back(x);
     table.AddSet(begin);
+    extents[i] = table.sets[k];
   }
+  std::copy(extents.begin(), extents.end(), table.sets.begin());
   DropRepeatedSets(table, threads, Grains::Finest());
   Sets out;
-  for (std::size_t i = 0; i < table.size(); ++i) out.emplace_back(table[i].begin(), table[i].end());
+  bool giants = false;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    out.emplace_back(table[i].begin(), table[i].end());
+    giants |= table.IsGiant(table[i].size());
+  }
+  if (scattered && !giants) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < table.size(); at += table[i++].size()) {
+      EXPECT_EQ(table[i].data(), table.items.data() + at) << "set " << i << " out of place";
+    }
+    EXPECT_EQ(at, table.items.size());
+  }
   return out;
 }
 
 // Each case is in the tool's order. With the finest grains every set is a
 // slice of its own on several threads, so runs of copies cross slices; with
-// giants from one item every size goes through the side list.
+// giants from one item every size goes through the side list, and the items
+// stay where they are; scattered items are gathered.
 TEST(DropRepeatedSetsTest, KeepsTheFirstOfEachRunOfCopies) {
   const Sets cases[] = {
       {},
@@ -42,9 +61,12 @@ TEST(DropRepeatedSetsTest, KeepsTheFirstOfEachRunOfCopies) {
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     for (const unsigned threads : {1u, 3u}) {
       for (const std::uint64_t giant_size : {std::uint64_t{1}, ItemTable::kGiantSize}) {
-        SCOPED_TRACE(::testing::PrintToString(sets) + " threads " + std::to_string(threads) +
-                     " giants from " + std::to_string(giant_size));
-        EXPECT_EQ(Dropped(sets, threads, giant_size), expected);
+        for (const bool scattered : {false, true}) {
+          SCOPED_TRACE(::testing::PrintToString(sets) + " threads " + std::to_string(threads) +
+                       " giants from " + std::to_string(giant_size) +
+                       (scattered ? " scattered" : ""));
+          EXPECT_EQ(Dropped(sets, threads, giant_size, scattered), expected);
+        }
       }
     }
   }

@@ -228,14 +228,17 @@ std::size_t Filter::MarkLookups(const SetCopy& copy) {
         std::size_t here = 0;  // told once per slice: one shared count for every set would bounce
         for (std::size_t p = std::max(begin, settled_); p < end; ++p) {
           const ItemSpan set = copy[p];
-          // One plain loop for both questions: the sets are short, and calls
-          // to compare memory cost more.
+          // Plain loops: the sets are short, and calls to compare memory
+          // cost more. Sets of a size in order share their first items
+          // more often than their last: twins are compared from the end.
           bool twin = p > 0 && copy[p - 1].size() == set.size(), repeats = false;
-          const Item* const before = twin ? copy[p - 1].data() : nullptr;
-          for (std::size_t j = 0; j < set.size(); ++j) {
-            if (twin && before[j] != set[j]) twin = false;
-            if (j > 0 && set[j] == set[j - 1]) repeats = true;
+          if (twin) {
+            const Item* const before = copy[p - 1].data();
+            std::size_t j = set.size();
+            while (j > 0 && before[j - 1] == set[j - 1]) --j;
+            twin = j == 0;
           }
+          for (std::size_t j = 1; j < set.size(); ++j) repeats |= set[j] == set[j - 1];
           if (set.empty() || twin) {
             keep_[p] = p == 0;
           } else if (repeats) {

@@ -28,6 +28,8 @@ constexpr std::uint8_t kKept = 1, kLookUp = 2, kHeldHere = 4;
 constexpr std::uint32_t kNone = ~std::uint32_t{0};
 // Children passed one by one before a binary search takes over.
 constexpr std::uint32_t kLinearSteps = 4;
+// Prefixes ahead whose subsets' children are asked for.
+constexpr std::uint32_t kPrefetchSets = 4;
 
 // Room for `count` values, left unset and kept for the next class.
 template <class T>
@@ -122,10 +124,32 @@ class ClosedFamilyWalk {
   // child of the prefix's subset less item i still to search.
   bool FindSubsets(std::uint32_t* less, Item x, const Level& lower, const Level& below,
                    std::span<std::uint32_t> from) const;
-  // Written through atomic references, as several sets mark one.
+  // Asks for what the prefixes a few sets after lower[q] will read, in two
+  // steps: where the children of their subsets begin, and, for the next
+  // one, found so already, those children and their flags.
+  void PrefetchAhead(const Level& lower, const Level& below, std::uint32_t q) const noexcept {
+    const std::size_t k = lower.items;
+    if (q + kPrefetchSets < lower.size()) {
+      const std::uint32_t* const far = lower.less + std::size_t{q + kPrefetchSets} * k;
+      for (std::size_t i = 0; i < k; ++i) __builtin_prefetch(below.child_begin + far[i]);
+    }
+    if (q + 1 < lower.size()) {
+      const std::uint32_t* const near = lower.less + std::size_t{q + 1} * k;
+      for (std::size_t i = 0; i < k; ++i) {
+        const std::uint32_t child = below.child_begin[near[i]];
+        __builtin_prefetch(lower.last + child);
+        __builtin_prefetch(keep_.data() + lower.begin + child);
+      }
+    }
+  }
+  // Through atomic references, as several sets mark one. A set is marked by
+  // many: it is written only if not marked yet, so that the threads share
+  // its line of flags rather than take it from each other.
   void Mark(const Level& level, std::uint32_t index) const noexcept {
-    std::atomic_ref<std::uint8_t>(keep_[level.begin + index])
-        .store(kHeldHere, std::memory_order_relaxed);
+    std::atomic_ref<std::uint8_t> flag(keep_[level.begin + index]);
+    if (flag.load(std::memory_order_relaxed) != kHeldHere) {
+      flag.store(kHeldHere, std::memory_order_relaxed);
+    }
   }
 
   const SetCopy& copy_;
@@ -204,6 +228,7 @@ bool ClosedFamilyWalk::TakeSlice(Level& upper, Level& lower, const Level& below,
       Mark(lower, q);
       const std::uint32_t* const prefix_less = lower.less + std::size_t{q} * k;
       for (std::size_t i = 0; i < k; ++i) from[i] = k == 1 ? 0 : below.child_begin[prefix_less[i]];
+      if (k > 1) PrefetchAhead(lower, below, q);
     }
     if (!FindSubsets(less, set[k], lower, below, from)) return false;
   }

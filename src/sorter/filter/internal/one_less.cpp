@@ -12,6 +12,7 @@
 #include "filter/internal/one_less.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cassert>
@@ -39,6 +40,8 @@ constexpr std::size_t kSampleShare = 8, kSampleFrom = 4096, kItemsPerDrop = 128;
 constexpr std::size_t kMostHoldersPerLookup = 64;
 // Holders whose probes are hashed together before any is looked at.
 constexpr std::uint32_t kProbeBlock = 16;
+// Lookups of one first item compared with each probe, without a table, at most.
+constexpr std::size_t kFewInBlock = 4;
 
 std::uint64_t ItemKey(Item x, std::uint64_t seed) noexcept {
   std::uint64_t z =
@@ -196,9 +199,14 @@ class OneLessPass {
   std::uint32_t FirstBelow(std::uint32_t begin, std::uint32_t end, Item v) const noexcept {
     return FirstWhere(begin, end, [v](Item x) { return x < v; });
   }
-  // Probes with the holders [begin, end), all of first item copy_[begin][0].
+  // The same, searched from `begin` in steps that double: the next block of
+  // a class is usually near the last, and far reads miss the cache.
+  template <class Below>
+  std::uint32_t NextWhere(std::uint32_t begin, std::uint32_t end, Below&& below) const noexcept;
+  // Probes with the holders [begin, end), all of first item copy_[begin][0];
+  // `at` is a position of the lookups at or before their block, moved past it.
   std::size_t ProbeBlock(HashedPositions& whole, HashedPositions& block, const Part& part,
-                         std::uint32_t begin, std::uint32_t end,
+                         std::uint32_t begin, std::uint32_t end, std::uint32_t& at,
                          std::vector<std::uint64_t>& hashes) const;
   // Drops the set at `p`, found in a slot (`retired` or not) by the hash of
   // `t` without its item at `i`, if it is that set; true when its slot is to
@@ -262,6 +270,19 @@ std::uint32_t OneLessPass::FirstWhere(std::uint32_t begin, std::uint32_t end,
   return begin;
 }
 
+template <class Below>
+std::uint32_t OneLessPass::NextWhere(std::uint32_t begin, std::uint32_t end,
+                                     Below&& below) const noexcept {
+  if (begin == end || below(copy_[begin][0])) return begin;
+  // At each step, begin + step / 2 is known not to pass.
+  for (std::uint32_t step = 1;; step *= 2) {
+    const std::uint32_t probe = begin + step;
+    if (probe >= end || below(copy_[probe][0])) {
+      return FirstWhere(begin + step / 2 + 1, std::min(probe, end), below);
+    }
+  }
+}
+
 void OneLessPass::Enter(HashedPositions& table, std::span<const Part> lookups) const {
   std::size_t total = 0;
   for (const Part& part : lookups) total += part.end - part.begin;
@@ -297,15 +318,32 @@ bool OneLessPass::Match(std::uint32_t p, bool retired, ItemSpan t, std::size_t i
 
 std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& block,
                                     const Part& part, std::uint32_t begin, std::uint32_t end,
-                                    std::vector<std::uint64_t>& hashes) const {
+                                    std::uint32_t& at, std::vector<std::uint64_t>& hashes) const {
   const Item first = copy_[begin][0];
   const std::uint32_t block_begin =
-      FirstWhere(part.lookups, part.lookups_end, [first](Item x) { return x <= first; });
-  const std::uint32_t block_end = FirstBelow(block_begin, part.lookups_end, first);
+      NextWhere(at, part.lookups_end, [first](Item x) { return x <= first; });
+  const std::uint32_t block_end =
+      NextWhere(block_begin, part.lookups_end, [first](Item x) { return x < first; });
+  at = block_end;
   const std::size_t count = CountLookups(block_begin, block_end);
-  block.Reset(count);
-  for (std::uint32_t p = block_begin; p < block_end; ++p) {
-    if (IsLookup(p)) block.Insert(sums_[p], p);
+  // A block of a few lookups is compared with each probe directly: probes
+  // of a table would mostly miss, each on a branch no predictor knows.
+  const bool direct = count <= kFewInBlock;
+  std::array<std::uint64_t, kFewInBlock> few_sums;
+  std::array<std::uint32_t, kFewInBlock> few_at;
+  if (direct) {
+    std::size_t j = 0;
+    for (std::uint32_t p = block_begin; p < block_end; ++p) {
+      if (IsLookup(p)) {
+        few_sums[j] = sums_[p];
+        few_at[j++] = p;
+      }
+    }
+  } else {
+    block.Reset(count);
+    for (std::uint32_t p = block_begin; p < block_end; ++p) {
+      if (IsLookup(p)) block.Insert(sums_[p], p);
+    }
   }
   std::size_t dropped = 0;
   for (std::uint32_t q = begin; q < end; q += kProbeBlock) {
@@ -330,8 +368,21 @@ std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& blo
         return [&, i](std::uint32_t p, bool retired) { return Match(p, retired, t, i, dropped); };
       };
       found &= whole.Find(*hash++, match(0));
+      if (direct) {
+        for (std::size_t i = 1; i < t.size(); ++i, ++hash) {
+          bool hit = false;
+          for (std::size_t j = 0; j < count; ++j) {
+            if (*hash == few_sums[j]) {
+              hit = true;
+              Match(few_at[j], false, t, i, dropped);
+            }
+          }
+          found &= hit && t[i] != t[i - 1];
+        }
+        continue;
+      }
       for (std::size_t i = 1; i < t.size(); ++i, ++hash) {
-        if (count == 0 || t[i] == t[i - 1]) {  // none to find, or the same set again
+        if (t[i] == t[i - 1]) {  // the same set again
           found = false;
           continue;
         }
@@ -349,9 +400,14 @@ std::size_t OneLessPass::Probe(HashedPositions& whole, std::span<const Part> hol
     HashedPositions block;
     std::vector<std::uint64_t> hashes;
     std::size_t here = 0;
+    // The holders' blocks, like the lookups', stand in descending order of
+    // their first items: both are passed forwards.
+    std::uint32_t at = part.lookups;
     for (std::uint32_t q = b; q < e;) {
-      const std::uint32_t next = FirstBelow(q, e, copy_[q][0]);
-      here += ProbeBlock(whole, block, part, q, next, hashes);
+      const Item first = copy_[q][0];
+      std::uint32_t next = q + 1;
+      while (next < e && copy_[next][0] == first) ++next;
+      here += ProbeBlock(whole, block, part, q, next, at, hashes);
       q = next;
     }
     dropped.fetch_add(here, std::memory_order_relaxed);

@@ -37,8 +37,11 @@ void SortDistinctRanks(std::uint32_t* ranks, std::size_t count, std::span<std::u
 
 template <class R>
 RankedSets<R>::RankedSets(SetCopy&& copy, const ItemRanks& ranks, unsigned threads,
-                          std::size_t grain)
-    : start_(std::move(copy.start_)), buffer_(std::move(copy.buffer_)) {
+                          std::size_t grain) {
+  // The ranks are written over the items: a copy still read in the table takes its own first.
+  copy.Own(threads, grain);
+  start_ = std::move(copy.start_);
+  buffer_ = std::move(copy.buffer_);
   RankEachSet(ranks, threads, grain);
   Compact(threads, grain);
 }

@@ -2,6 +2,7 @@
 #include "filter/internal/set_copy.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/threads.h"
 
@@ -15,7 +16,17 @@ constexpr std::size_t kAhead = 16;  // sets
 SetCopy::SetCopy(const ItemTable& table, unsigned threads, std::size_t grain)
     : start_(table.size() + 1, 0) {
   const std::size_t n = table.size();
-  for (std::size_t p = 0; p < n; ++p) start_[p + 1] = start_[p] + table[p].size();
+  const Item* const base = n > 0 ? table[0].data() : nullptr;
+  bool in_order = true;
+  for (std::size_t p = 0; p < n; ++p) {
+    const ItemSpan set = table[p];
+    in_order &= set.data() == base + start_[p];
+    start_[p + 1] = start_[p] + set.size();
+  }
+  if (in_order) {
+    in_table_ = base;
+    return;
+  }
   buffer_ = BigBuffer(start_[n] * sizeof(Item));
   Item* const out = reinterpret_cast<Item*>(buffer_.data());
   ForEachSlice(threads, n, SlicesFor(threads, n, grain),
@@ -30,6 +41,19 @@ SetCopy::SetCopy(const ItemTable& table, unsigned threads, std::size_t grain)
                    for (std::size_t j = 0; j < set.size(); ++j) to[j] = set[j];
                  }
                });
+}
+
+void SetCopy::Own(unsigned threads, std::size_t grain) {
+  if (!in_table_) return;
+  const std::size_t items = start_.back();
+  buffer_ = BigBuffer(items * sizeof(Item));
+  Item* const out = reinterpret_cast<Item*>(buffer_.data());
+  // Cut by items, into as many slices as the sets would take.
+  ForEachSlice(threads, items, SlicesFor(threads, size(), grain),
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                 std::memcpy(out + begin, in_table_ + begin, (end - begin) * sizeof(Item));
+               });
+  in_table_ = nullptr;
 }
 
 }  // namespace itemsort

@@ -17,11 +17,17 @@ class RankedSets;
 /// The items of every set of a table, in table order, back to back. The table
 /// keeps its items in reading order and its sets in sorted order, so a pass
 /// over its sets in order jumps about; over the copy it streams. The copy is
-/// later turned into ranks in place (RankedSets).
+/// later turned into ranks in place (RankedSets). A table whose items already
+/// lie in table order, back to back, is read where it is until then.
 class SetCopy {
  public:
-  /// Copies on at most `threads` threads.
+  /// Copies on at most `threads` threads, unless the table's items lie in
+  /// table order. REQUIRES: the table outlives the copy, unchanged.
   SetCopy(const ItemTable& table, unsigned threads, std::size_t grain);
+
+  /// Copies the items into a buffer of the copy's own, if they are still
+  /// read in the table.
+  void Own(unsigned threads, std::size_t grain);
 
   std::size_t size() const noexcept { return start_.size() - 1; }
 
@@ -49,10 +55,13 @@ class SetCopy {
  private:
   template <class R>
   friend class RankedSets;
-  const Item* items() const noexcept { return reinterpret_cast<const Item*>(buffer_.data()); }
+  const Item* items() const noexcept {
+    return in_table_ ? in_table_ : reinterpret_cast<const Item*>(buffer_.data());
+  }
 
   std::vector<std::uint64_t> start_;
   BigBuffer buffer_;
+  const Item* in_table_ = nullptr;  // the items where the table keeps them, until owned
 };
 
 }  // namespace itemsort
