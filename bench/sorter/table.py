@@ -281,8 +281,11 @@ def hostile_table(log, args):
           "| growth per doubling |" + (" -c / sort, default threads |" if all_threads else "")
           + " outputs agree | peak -c |")
     print("|---|--:|--:|--:|--:|--:|--:|--:|" + ("--:|" if all_threads else "") + ":-:|--:|")
-    for kind, by_sets in runs.items():
-        sets = max(by_sets)
+    # The hostile series shows its largest size (its half only for the growth); the classes
+    # series, doubling from its smallest, every size.
+    rows = [(kind, by_sets, sets) for kind, by_sets in runs.items()
+            for sets in (sorted(by_sets) if args.series == "classes" else [max(by_sets)])]
+    for kind, by_sets, sets in rows:
         path, half = by_sets[sets], by_sets.get(sets // 2)
         c_sort = log.ratio(path, "itemsort -c t1", "sort")
         c_plain = log.ratio(path, "itemsort -c t1", "itemsort t1")
@@ -301,7 +304,7 @@ def hostile_table(log, args):
         c_all = log.ratio(path, "itemsort -c", "sort all")
         if all_threads and not prefix_heavy and (c_all is None or c_all > 1):
             misses.add("-c over 1x sort, default threads", f"{name_of(path)} ({fmt(c_all)})")
-        agree = [log.agree(p) for p in by_sets.values()]
+        agree = [log.agree(p) for p in (by_sets.values() if args.series != "classes" else [path])]
         size = os.path.getsize(path)
         print(f"| {name_of(path)} | {count_lines(path):,} | "
               + " | ".join(log.cell(path, label, args.tool_bound) for label in ["sort", "itemsort t1", "itemsort -c t1"])
