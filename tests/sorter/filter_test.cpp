@@ -195,29 +195,36 @@ KeepFlags FrontTableFilter(const ItemTable& ordered, ItemBounds range,
   return IndexedContainmentFilter(ordered, range, changed);
 }
 
-// A few large sets of 300 items before many small ones of the first 30: the
-// large sets settle the lookups they hold through bit sets of their own, and
-// the small sets still hold each other through the holder lists.
+// A few large sets of 60 of 300 (or of 100) items before many small ones of
+// the first 30: the large sets settle the lookups they hold through bit sets
+// of their own, and the small sets still hold each other through the holder
+// lists, which begin past the front (in one slice of the sets, or, over 100
+// items, in several).
 TEST(FilterTest, LargeSetsAtTheFront) {
   std::mt19937 rng(99);
-  std::vector<int> pool(300);
-  for (int i = 0; i < 300; ++i) pool[static_cast<std::size_t>(i)] = i;
-  std::uniform_int_distribution<> small(2, 8);
-  std::string input;
-  for (int l = 0; l < 2100; ++l) {
-    const bool large = l < 100;
-    std::shuffle(pool.begin(), pool.begin() + (large ? 300 : 30), rng);
-    for (int k = large ? 60 : small(rng); k > 0; --k) {
-      input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
+  for (const int large_items : {300, 100}) {
+    SCOPED_TRACE(std::to_string(large_items) + " items in the large sets");
+    std::vector<int> pool(static_cast<std::size_t>(large_items));
+    for (int i = 0; i < large_items; ++i) pool[static_cast<std::size_t>(i)] = i;
+    std::uniform_int_distribution<> small(2, 8);
+    std::string input;
+    for (int l = 0; l < 2100; ++l) {
+      const bool large = l < 100;
+      std::shuffle(pool.begin(), pool.begin() + (large ? large_items : 30), rng);
+      for (int k = large ? 60 : small(rng); k > 0; --k) {
+        input += std::to_string(pool[static_cast<std::size_t>(k)]) + " ";
+      }
+      input += '\n';
     }
-    input += '\n';
+    // The first set past the front, the only holder of a lookup.
+    input += "1000 0 1 2 3 4 5 6 7\n1000 3\n";
+    const std::string expected = SortItemSets(input, PlainContainmentFilter);
+    for (unsigned threads : {1u, 4u}) {
+      ASSERT_EQ(SortItemSets(input, FrontTableFilter, 1 << 20, threads), expected)
+          << threads << " threads";
+    }
+    ExpectEveryStrategyEqualsPlain(input);
   }
-  const std::string expected = SortItemSets(input, PlainContainmentFilter);
-  for (unsigned threads : {1u, 4u}) {
-    ASSERT_EQ(SortItemSets(input, FrontTableFilter, 1 << 20, threads), expected)
-        << threads << " threads";
-  }
-  ExpectEveryStrategyEqualsPlain(input);
 }
 
 // Sets over a handful of items, with a repeat, so that sets of their own

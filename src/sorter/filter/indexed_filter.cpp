@@ -54,6 +54,9 @@ constexpr double kTableStepsPerWord = 4, kFullTestSteps = 8;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
 // Lookups of a group sampled for how common their second items are.
 constexpr std::size_t kSampledSecondItems = 16;
+// Ranks per parallel slice of the groups' costs at least (fewer at small
+// grains, so that tests reach several slices).
+constexpr std::size_t kRanksPerSlice = 1024;
 // A bit per subset of the ranked items is worth its 2^items * items steps
 // at up to this many subsets per item of the table.
 constexpr std::uint64_t kMarksPerItem = 16;
@@ -165,6 +168,11 @@ class Filter {
   template <class R>
   void ChooseTableGroups(const RankedSets<R>& ranked, const ItemRanks& ranks, FiledLookups& filed,
                          bool table) const;
+  // The choice and cost of the group of rank r; returns the holder-list
+  // entries it no longer needs.
+  template <class R>
+  std::uint64_t ChooseFor(const RankedSets<R>& ranked, const ItemRanks& ranks, FiledLookups& filed,
+                          bool table, Rank r) const;
   // The estimated steps per holder of a group of g lookups among holders,
   // `second` the share of sets holding its lookups' second items.
   double StepsPerHolder(std::size_t g, double second) const;
@@ -176,13 +184,6 @@ class Filter {
   template <class R>
   TaskPlan PlanTasks(const HolderLists<R>& holders, const FiledLookups& filed, Rank low,
                      Rank high) const;
-  // The holders of rank r past the front, which LookUpInFront has settled.
-  template <class R>
-  std::span<const std::uint32_t> Candidates(const HolderLists<R>& holders, Rank r) const {
-    const std::span<const std::uint32_t> all = holders[r];
-    return all.subspan(
-        static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), front_) - all.begin()));
-  }
   std::size_t Slices() const { return SlicesFor(threads_, sets_.size(), grain_); }
   // Small grains make small blocks, so that tests reach several of them.
   std::size_t BitSlicedBlock() const {
@@ -364,7 +365,8 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
   // of them all, so that they take about as much space as the ranks.
   const std::uint64_t most =
       std::max<std::uint64_t>(kListEntriesPerGrainSet * grain_, filed.entries / 4);
-  const HolderCounts<R> counts(ranked, ranks, filed.wanted, threads_, grain_);
+  // The front's sets are settled as holders: the lists begin past them.
+  const HolderCounts<R> counts(ranked, ranks, filed.wanted, threads_, grain_, front_);
   for (Rank low = 0; low < ranks.size();) {
     Rank high = low;
     for (std::uint64_t taken = 0; high < ranks.size() && (taken < most || high == low); ++high) {
@@ -396,31 +398,55 @@ void Filter::ChooseTableGroups(const RankedSets<R>& ranked, const ItemRanks& ran
   // Every group's estimated cost, on the table's bit sets or among its
   // holders, whichever is less when the table is there: the tasks are
   // planned by it, so that a group of dense sets, which costs far more than
-  // its holders, is cut into as many tasks as it needs.
+  // its holders, is cut into as many tasks as it needs. On one thread
+  // without the table it decides nothing, and the sample of second items,
+  // a scattered read per lookup sampled, is left out. The ranks in parallel
+  // slices, as the sample is as slow as the groups are many.
   filed.on_table.assign(ranks.size(), 0);
   filed.cost.assign(ranks.size(), 0);
-  for (Rank r = 0; r < ranks.size(); ++r) {
-    const std::size_t g = filed.Count(r);
-    if (g == 0) continue;
-    // A group is filed in position order, so its bounds ascend: the middle
-    // one stands for them all.
-    const std::span<const Lookup> group = filed.Group(r);
-    const double on_table = static_cast<double>(g) * TableStepsPerLookup(group[g / 2]);
-    const std::size_t sampled = std::min(g, kSampledSecondItems);
-    double second = 0;
-    for (std::size_t i = 0; i < sampled; ++i) {
-      second += ranks.Holders(ranked[group[SliceBegin(g, i, sampled)].position][1]);
-    }
-    second /= static_cast<double>(sampled) * static_cast<double>(sets_.size());
-    const double elsewhere = static_cast<double>(ranks.Holders(r)) * StepsPerHolder(g, second);
-    if (table && strategy_ != FilterOptions::GroupStrategy::kBitSliced &&
-        (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere)) {
-      filed.on_table[r] = 1;
-      filed.wanted[r] = 0;
-      filed.entries -= ranks.Holders(r);
-    }
-    filed.cost[r] = static_cast<std::uint64_t>(filed.on_table[r] ? on_table : elsewhere) + g;
+  const bool estimate = table || threads_ > 1;
+  std::atomic<std::uint64_t> moved{0};  // holder-list entries of the groups moved to the table
+  ForEachSlice(threads_, ranks.size(),
+               SlicesFor(threads_, ranks.size(), std::min(grain_, kRanksPerSlice)),
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                 std::uint64_t here = 0;
+                 for (Rank r = static_cast<Rank>(begin); r < end; ++r) {
+                   if (filed.Count(r) == 0) continue;
+                   if (!estimate) {
+                     filed.cost[r] = filed.Count(r);
+                     continue;
+                   }
+                   here += ChooseFor(ranked, ranks, filed, table, r);
+                 }
+                 moved.fetch_add(here, std::memory_order_relaxed);
+               });
+  filed.entries -= moved;
+}
+
+template <class R>
+std::uint64_t Filter::ChooseFor(const RankedSets<R>& ranked, const ItemRanks& ranks,
+                                FiledLookups& filed, bool table, Rank r) const {
+  const std::size_t g = filed.Count(r);
+  // A group is filed in position order, so its bounds ascend: the middle
+  // one stands for them all.
+  const std::span<const Lookup> group = filed.Group(r);
+  const double on_table = static_cast<double>(g) * TableStepsPerLookup(group[g / 2]);
+  const std::size_t sampled = std::min(g, kSampledSecondItems);
+  double second = 0;
+  for (std::size_t i = 0; i < sampled; ++i) {
+    second += ranks.Holders(ranked[group[SliceBegin(g, i, sampled)].position][1]);
   }
+  second /= static_cast<double>(sampled) * static_cast<double>(sets_.size());
+  const double elsewhere = static_cast<double>(ranks.Holders(r)) * StepsPerHolder(g, second);
+  std::uint64_t moved = 0;
+  if (table && strategy_ != FilterOptions::GroupStrategy::kBitSliced &&
+      (strategy_ == FilterOptions::GroupStrategy::kTableBitSets || on_table < elsewhere)) {
+    filed.on_table[r] = 1;
+    filed.wanted[r] = 0;
+    moved = ranks.Holders(r);
+  }
+  filed.cost[r] = static_cast<std::uint64_t>(filed.on_table[r] ? on_table : elsewhere) + g;
+  return moved;
 }
 
 template <class R>
@@ -529,7 +555,7 @@ TaskPlan Filter::PlanTasks(const HolderLists<R>& holders, const FiledLookups& fi
     const std::size_t g = filed.Count(r);
     if (g == 0) continue;
     const bool on_table = filed.on_table[r] != 0;
-    const std::size_t units = on_table ? g : Candidates(holders, r).size();
+    const std::size_t units = on_table ? g : holders[r].size();
     const std::size_t pieces =
         std::clamp<std::uint64_t>(filed.cost[r] / per_task + 1, 1, std::max<std::size_t>(units, 1));
     for (std::size_t k = 0; k < pieces; ++k) {
@@ -562,7 +588,7 @@ void Filter::LookUpRanks(const RankedSets<R>& ranked, const HolderLists<R>& hold
       if (task.on_table) {
         lookup.RunOnTable(*table, filed.Group(task.rarest).subspan(task.from, task.to - task.from));
       } else {
-        lookup.Run(Candidates(holders, task.rarest).subspan(task.from, task.to - task.from),
+        lookup.Run(holders[task.rarest].subspan(task.from, task.to - task.from),
                    filed.Group(task.rarest), table);
       }
       for (std::size_t q = 0; q < lookup.lookups().size(); ++q) {

@@ -28,21 +28,24 @@ void EachEntry(const RankedSets<R>& sets, std::span<const std::uint8_t> wanted, 
 template <class R>
 HolderCounts<R>::HolderCounts(const RankedSets<R>& sets, const ItemRanks& ranks,
                               std::span<const std::uint8_t> wanted, unsigned threads,
-                              std::size_t grain)
+                              std::size_t grain, std::size_t first)
     : ranks_(ranks),
       wanted_(wanted),
       rank_count_(ranks.size()),
-      slices_(std::max<std::size_t>(1, std::min(SlicesFor(threads, sets.size(), grain),
+      first_(first),
+      slices_(std::max<std::size_t>(1, std::min(SlicesFor(threads, sets.size() - first, grain),
                                                 sets.size() / (4 * rank_count_ + 1)))) {
   assert(wanted.size() == rank_count_ && "one wanted flag per rank");
-  if (slices_ == 1) return;
+  assert(first <= sets.size() && "counts from past the table");
+  if (slices_ == 1 && first == 0) return;
   counts_.assign(slices_ * rank_count_, 0);
   const auto high = static_cast<Rank>(rank_count_);
-  ForEachSlice(
-      threads, sets.size(), slices_, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        std::uint32_t* const count = counts_.data() + k * rank_count_;
-        EachEntry(sets, wanted, 0, high, begin, end, [&](Rank r, std::size_t) { ++count[r]; });
-      });
+  ForEachSlice(threads, sets.size() - first, slices_,
+               [&](std::size_t k, std::size_t begin, std::size_t end) {
+                 std::uint32_t* const count = counts_.data() + k * rank_count_;
+                 EachEntry(sets, wanted, 0, high, first + begin, first + end,
+                           [&](Rank r, std::size_t) { ++count[r]; });
+               });
 }
 
 template <class R>
@@ -72,7 +75,7 @@ HolderLists<R>::HolderLists(const RankedSets<R>& sets, const HolderCounts<R>& co
   start_[ranks_in_range] = total;
   positions_ = std::make_unique_for_overwrite<std::uint32_t[]>(total);
   if (slices == 1) {
-    EachEntry(sets, wanted, low, high, 0, sets.size(), [&](Rank r, std::size_t p) {
+    EachEntry(sets, wanted, low, high, counts.first(), sets.size(), [&](Rank r, std::size_t p) {
       positions_[start_[r - low]++] = static_cast<std::uint32_t>(p);
     });
     for (Rank r = ranks_in_range; r > 0; --r) start_[r] = start_[r - 1];
@@ -80,10 +83,11 @@ HolderLists<R>::HolderLists(const RankedSets<R>& sets, const HolderCounts<R>& co
     start_[ranks_in_range] = total;
     return;
   }
+  const std::size_t first = counts.first();
   ForEachSlice(
-      threads, sets.size(), slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
+      threads, sets.size() - first, slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
         std::uint32_t* const slice_next = next.data() + k * ranks_in_range;
-        EachEntry(sets, wanted, low, high, begin, end, [&](Rank r, std::size_t p) {
+        EachEntry(sets, wanted, low, high, first + begin, first + end, [&](Rank r, std::size_t p) {
           positions_[start_[r - low] + slice_next[r - low]++] = static_cast<std::uint32_t>(p);
         });
       });

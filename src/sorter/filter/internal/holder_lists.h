@@ -12,32 +12,37 @@
 
 namespace itemsort {
 
-/// How many of the wanted items' holders each slice of the table has, counted
-/// in one pass for every range of lists built later. The slices' counts take
-/// at most a byte a set; a table too small for slices is one slice, whose
-/// counts are the items' holder counts and are not stored.
+/// How many of the wanted items' holders each slice of the table from
+/// position `first` on has, counted in one pass for every range of lists
+/// built later. The slices' counts take at most a byte a set; a whole table
+/// too small for slices is one slice, whose counts are the items' holder
+/// counts and are not stored.
 template <class R>
 class HolderCounts {
  public:
+  /// REQUIRES: first <= sets.size().
   HolderCounts(const RankedSets<R>& sets, const ItemRanks& ranks,
-               std::span<const std::uint8_t> wanted, unsigned threads, std::size_t grain);
+               std::span<const std::uint8_t> wanted, unsigned threads, std::size_t grain,
+               std::size_t first = 0);
 
   std::size_t slices() const noexcept { return slices_; }
+  /// The first position counted: the lists hold no set before it.
+  std::size_t first() const noexcept { return first_; }
 
   /// The holders of rank `r` among the sets of slice `k`.
   std::uint32_t operator()(std::size_t k, Rank r) const noexcept {
-    return slices_ == 1 ? (wanted_[r] ? ranks_.Holders(r) : 0) : counts_[k * rank_count_ + r];
+    return counts_.empty() ? (wanted_[r] ? ranks_.Holders(r) : 0) : counts_[k * rank_count_ + r];
   }
 
  private:
   const ItemRanks& ranks_;
   std::span<const std::uint8_t> wanted_;
-  std::size_t rank_count_, slices_;
+  std::size_t rank_count_, first_, slices_;
   std::vector<std::uint32_t> counts_;  // slice-major
 };
 
-/// The positions, ascending, of the sets holding each wanted item of a range
-/// of ranks: the candidate containers of the sets whose rarest item it is.
+/// The positions, ascending, of the sets from counts.first() on holding each
+/// wanted item of a range of ranks: the candidate containers of the sets whose rarest item it is.
 /// Items not wanted get no list, so frequent items that are no lookup's
 /// rarest item cost nothing, and a range at a time bounds the space the lists
 /// take.

@@ -72,7 +72,7 @@ void GroupLookup<R>::Run(std::span<const std::uint32_t> holders, std::span<const
                          const TableBitSets<R>* table) {
   table_ = table;
   const std::size_t g = group.size();
-  held_.assign(g, 0);
+  held_.assign(g, kOpen);
   // The lookups a holder can still settle are those with a bound above it:
   // in bound order, a suffix that shrinks as the holders ascend.
   lookups_.assign(group.begin(), group.end());

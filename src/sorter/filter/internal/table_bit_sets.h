@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,13 +36,14 @@ class TableBitSets {
   /// The words of the bit set of rank `r`: bit p % 64 of word p / 64 for position p.
   /// REQUIRES: r below the ranks the bit sets were made for.
   const std::uint64_t* Row(std::size_t r) const noexcept {
-    assert((r + 1) * words_ <= bits_.size() && "rank outside the bit sets");
-    return bits_.data() + r * words_;
+    assert((r + 1) * words_ <= size_ && "rank outside the bit sets");
+    return bits_.get() + r * words_;
   }
 
  private:
-  std::size_t words_;                // per bit set
-  std::vector<std::uint64_t> bits_;  // item-major
+  std::size_t words_;                      // per bit set
+  std::size_t size_;                       // words of all bit sets
+  std::unique_ptr<std::uint64_t[]> bits_;  // item-major
 };
 
 extern template class TableBitSets<std::uint16_t>;
