@@ -247,7 +247,8 @@ TEST(FilterTest, FewItemsWithRepeatsInEveryWay) {
       input += line + "\n";
     }
     const std::string expected = SortItemSets(input, PlainContainmentFilter);
-    for (unsigned threads : {1u, 4u}) {
+    // Up to four threads the bit per subset answers, on more the holder lists.
+    for (unsigned threads : {1u, 4u, 5u}) {
       for (const ContainmentFilter filter :
            {IndexedContainmentFilter, ListsOnlyFilter, FinestIndexedFilter}) {
         ASSERT_EQ(SortItemSets(input, filter, 1 << 20, threads), expected)

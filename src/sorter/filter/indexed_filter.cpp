@@ -60,7 +60,12 @@ constexpr std::size_t kRanksPerSlice = 1024;
 // A bit per subset of the ranked items is worth its 2^items * items steps
 // at up to this many subsets per item of the table.
 constexpr std::uint64_t kMarksPerItem = 16;
-constexpr unsigned kMostThreadsForMarks = 2;
+// The bit per subset is one pass on one thread; the lookups among holders
+// run on every thread. Up to this many threads the pass ended first on every
+// input measured; on more, only where the subsets are fewer than the table's
+// items (11 of 22 items with a repeat, 400k sets: 0.41x the time on 15
+// threads), else the lookups end first (12 of 25, 200k sets: 0.55x).
+constexpr unsigned kMostThreadsForMarks = 4;
 // The bit sets of the front of the table are made when its sets hold at
 // least one item in this many.
 constexpr std::uint64_t kFrontShare = 4;
@@ -338,11 +343,11 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
     });
     return;
   }
-  // The bit per subset is one pass on one thread: on more threads than
-  // kMostThreadsForMarks the lookups among holders, run in parallel, end first.
+  const std::uint64_t subsets = std::uint64_t{1} << std::min<std::size_t>(ranks.size(), 63);
   if (superset_table_ && ranks.size() <= SubsetMarks::kMostItems &&
-      (threads_ <= kMostThreadsForMarks || strategy_ != FilterOptions::GroupStrategy::kByCost) &&
-      (std::uint64_t{1} << ranks.size()) <= kMarksPerItem * sets_.items.size()) {
+      (threads_ <= kMostThreadsForMarks || subsets <= sets_.items.size() ||
+       strategy_ != FilterOptions::GroupStrategy::kByCost) &&
+      subsets <= kMarksPerItem * sets_.items.size()) {
     LookUpInSubsetMarks(ranked, ranks.size());
     return;
   }
