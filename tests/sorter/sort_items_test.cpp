@@ -42,11 +42,13 @@ TEST(SortItemsTest, SameAsComparisonSort) {
 // the last item, must leave them to the comparison sort with nothing lost.
 TEST(SortItemsTest, DistinctItemsDenseInTheirSpan) {
   std::mt19937 rng(12);
-  for (const std::size_t size : std::vector<std::size_t>{11, 12, 13, 100, 1000, 4095}) {
-    // Spans of one value an item, up to the most words of marks a set may use,
-    // and one past it; starting below zero so that keys cross the sign bit.
-    for (const std::size_t span :
-         {size, 64 * size - 1, 64 * size, 64 * size + 1, std::size_t{65536}}) {
+  for (const std::size_t size : std::vector<std::size_t>{11, 12, 13, 100, 1000, 4095, 5000}) {
+    // Spans of one value an item, up to the most words of marks a set may use
+    // (64 values an item below 4,096 items, 32 from there on, past the
+    // counts' quarter), and one past it; starting below zero so that keys
+    // cross the sign bit.
+    for (const std::size_t span : {size, 32 * size - 1, 32 * size, 32 * size + 1, 64 * size - 1,
+                                   64 * size, 64 * size + 1, std::size_t{65536}}) {
       for (const bool repeat : {false, true}) {
         std::vector<Item> values(span);
         for (std::size_t i = 0; i < span; ++i) values[i] = static_cast<Item>(i) - 40;

@@ -49,13 +49,11 @@ void SortByRanks(std::span<Item> items) {
   }
 }
 
-// Sorts by a bit per value when the span allows it and no value repeats;
-// false (the items untouched) otherwise.
-bool SortByMarks(std::span<Item> items, std::uint32_t lo, std::uint32_t hi) {
-  const std::size_t words = ((hi - lo) >> 6) + 1;
-  if (words > std::min(kMostMarkWords, items.size() * kMarkWordsPerItem)) return false;
-  std::array<std::uint64_t, kMostMarkWords> marks;
-  std::fill_n(marks.begin(), words, 0);
+// Sorts by a bit per value in `marks`, `words` words from `lo` on, when no
+// value repeats; false (the items untouched) otherwise.
+bool SortByMarksIn(std::span<Item> items, std::uint32_t lo, std::size_t words,
+                   std::uint64_t* marks) {
+  std::fill_n(marks, words, 0);
   for (const Item x : items) {
     const std::uint32_t k = Key(x) - lo;
     const std::uint64_t bit = std::uint64_t{1} << (k & 63);
@@ -71,6 +69,14 @@ bool SortByMarks(std::span<Item> items, std::uint32_t lo, std::uint32_t hi) {
     }
   }
   return true;
+}
+
+// SortByMarksIn on the stack, when the span allows it.
+bool SortByMarks(std::span<Item> items, std::uint32_t lo, std::uint32_t hi) {
+  const std::size_t words = ((hi - lo) >> 6) + 1;
+  if (words > std::min(kMostMarkWords, items.size() * kMarkWordsPerItem)) return false;
+  std::array<std::uint64_t, kMostMarkWords> marks;
+  return SortByMarksIn(items, lo, words, marks.data());
 }
 
 // Least significant digit first, between the items and a buffer.
@@ -129,6 +135,15 @@ void SortItems(std::span<Item> items) {
   }
   const std::uint64_t range = std::uint64_t{hi} - lo + 1;
   if (range > items.size() / 4) {
+    // Distinct values spanning at most 32 per item: their marks take no more
+    // room than the radix passes' buffer, and one pass over them (a line of
+    // 10k of 20k items: the marks fit in the first cache, where three radix
+    // passes clear and add up 6K counts each time).
+    const std::size_t words = static_cast<std::size_t>((range - 1) >> 6) + 1;
+    if (words <= items.size() / 2) {
+      const auto marks = std::make_unique_for_overwrite<std::uint64_t[]>(words);
+      if (SortByMarksIn(items, lo, words, marks.get())) return;
+    }
     RadixSort(items);
     return;
   }
