@@ -48,9 +48,11 @@ constexpr std::uint64_t kStepsPerGrainSet = 8, kListEntriesPerGrainSet = 512;
 // as many as the table's items.
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
 // Estimated steps of a table lookup per word of its bound (a few items'
-// words ANDed); and per holder in the other strategies, at least one per
-// lookup up to 16 (see StepsPerHolder), a full test costing 8.
-constexpr double kTableStepsPerWord = 4, kFullTestSteps = 8;
+// words ANDed: at 4 the groups of lookups that fail went to the table too
+// often, and few frequent items or near misses took 1.8x the time on one
+// thread); and per holder in the other strategies, at least one per lookup
+// up to 16 (see StepsPerHolder), a full test costing 8.
+constexpr double kTableStepsPerWord = 8, kFullTestSteps = 8;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
 // Lookups of a group sampled for how common their second items are.
 constexpr std::size_t kSampledSecondItems = 16;
