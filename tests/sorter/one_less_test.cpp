@@ -131,10 +131,11 @@ TEST(OneLessTest, ClosedOnlyWhenEverySubsetIsThere) {
       {family, true},
       {family + "\n\n", true},
       {ClosedFamily(rng, 3, true), false},
-      {family + "0 0 3\n", false},        // a repeated item
-      {"1 2 3\n1 2\n1 3\n2 3\n", false},  // no sets of 1
-      {"1 2 3 4\n1 2\n1\n2\n", false},    // no sets of 3
-      {"1 2\n1\n2\n3 4\n3\n", false},     // 4 missing
+      {family + "0 0 3\n", false},            // a repeated item
+      {"1 2 3\n1 2\n1 3\n2 3\n", false},      // no sets of 1
+      {"1 2 3 4\n1 2\n1\n2\n", false},        // no sets of 3
+      {"1 2\n1\n2\n3 4\n3\n", false},         // 4 missing
+      {"1 2 3\n1 2\n2 3\n1\n2\n3\n", false},  // 1 3 missing, 1 2 there
   };
   for (const auto& c : cases) {
     for (const unsigned threads : {1u, 3u}) {

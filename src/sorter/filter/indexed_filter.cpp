@@ -141,6 +141,8 @@ class Filter {
   // When the one-less pass has dropped most sets, looks up the sets left
   // among the sets it has not dropped alone; false when too many are left.
   bool LookUpAmongLeft(const SetCopy& copy);
+  // Fills class_begin_.
+  void FindClasses(const SetCopy& copy);
   // Flags the sets that need a lookup; returns how many do.
   std::size_t MarkLookups(const SetCopy& copy);
   // Runs task(k, p, bound) for every position p to look up, in `slices`
@@ -226,6 +228,22 @@ void Filter::ForEachLookup(std::size_t slices, Task&& task) const {
                });
 }
 
+void Filter::FindClasses(const SetCopy& copy) {
+  // Each slice's class starts, in slice order.
+  std::vector<std::vector<std::uint32_t>> starts(Slices());
+  ForEachSlice(threads_, sets_.size(), starts.size(),
+               [&](std::size_t k, std::size_t begin, std::size_t end) {
+                 for (std::size_t p = begin; p < end; ++p) {
+                   if (p == 0 || copy[p].size() != copy[p - 1].size()) {
+                     starts[k].push_back(static_cast<std::uint32_t>(p));
+                   }
+                 }
+               });
+  for (const std::vector<std::uint32_t>& s : starts) {
+    class_begin_.insert(class_begin_.end(), s.begin(), s.end());
+  }
+}
+
 std::size_t Filter::MarkLookups(const SetCopy& copy) {
   // What needs no lookup: settled sets, empty sets, twins, and sets with
   // nothing before them that could hold them.
@@ -264,12 +282,8 @@ std::size_t Filter::MarkLookups(const SetCopy& copy) {
 KeepFlags Filter::Run(bool one_less) {
   const std::size_t n = sets_.size();
   if (n == 0) return std::move(keep_);
-  for (std::size_t p = 0; p < n; ++p) {
-    if (p == 0 || sets_[p].size() != sets_[p - 1].size()) {
-      class_begin_.push_back(static_cast<std::uint32_t>(p));
-    }
-  }
   SetCopy copy(sets_, threads_, grain_);
+  FindClasses(copy);
   const std::size_t lookups = MarkLookups(copy);
   if (lookups == 0) return std::move(keep_);
   // A family closed under subsets is settled exactly in a walk over its

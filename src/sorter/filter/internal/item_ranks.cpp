@@ -40,20 +40,26 @@ ItemRanks::ItemRanks(const SetCopy& sets, ItemBounds range, std::uint64_t seed, 
   }
   count.resize(items);
   first.resize(items);
-  // Count and slot in one word: sorting the words sorts by count, ties by slot.
-  std::vector<std::uint64_t> order;
-  for (std::size_t s = 0; s < count.size(); ++s) {
-    if (count[s] > 1) order.push_back(std::uint64_t{count[s]} << 32 | s);
-  }
-  std::sort(order.begin(), order.end());
-  holders_.resize(order.size());
-  first_.resize(order.size());
+  // Ranks by count, ties by slot: counts are at most the sets, and a
+  // counting sort by them costs a pass, where a comparison sort of many
+  // distinct items would cost the most of all this.
+  std::uint32_t most = 0;
+  for (const std::uint32_t c : count) most = std::max(most, c);
+  // The first rank of each count.
+  std::vector<std::uint32_t> at(std::size_t{std::max(most, 2u)} + 2, 0);
+  for (const std::uint32_t c : count) ++at[c + 1];
+  at[0] = at[1] = at[2] = 0;  // items held once get no rank
+  for (std::size_t c = 2; c <= most; ++c) at[c + 1] += at[c];
+  holders_.resize(at[most + 1]);
+  first_.resize(holders_.size());
   std::vector<ItemSlots::Slot> to(count.size(), kLone);
-  for (std::size_t r = 0; r < order.size(); ++r) {
-    const std::uint64_t s = order[r] & 0xFFFFFFFFu;
-    holders_[r] = static_cast<std::uint32_t>(order[r] >> 32);
+  for (std::size_t s = 0; s < count.size(); ++s) {
+    const std::uint32_t c = count[s];
+    if (c <= 1) continue;
+    const Rank r = at[c]++;
+    holders_[r] = c;
     first_[r] = first[s];
-    to[s] = static_cast<Rank>(r);
+    to[s] = r;
   }
   slots_.Renumber(to);
 }

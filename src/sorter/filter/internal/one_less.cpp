@@ -3,12 +3,14 @@
 // A set's hash is the sum of its items' random 64-bit keys, so the hashes of
 // a set T with each one of its items taken out cost one subtraction each:
 // all k + 1 of them together cost a pass over T. A hash only screens: on a
-// hit the items are compared.
+// hit the items are compared. Most sets are both a lookup and a holder:
+// each set's sum is made once, for whichever comes first.
 //
 // T without any item but its first keeps T's first item, and the sets of a
 // class with one first item stand together: those probes go to a small table
-// of that block of lookups alone, which stays in cache. Only T without its
-// first item goes to the table of all the class's lookups.
+// of that block of lookups alone, which stays in cache, or, for a few
+// lookups, compare their items with T's. Only T without its first item goes
+// to the table of all the class's lookups.
 #include "filter/internal/one_less.h"
 
 #include <algorithm>
@@ -16,8 +18,10 @@
 #include <atomic>
 #include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/threads.h"
@@ -40,6 +44,9 @@ constexpr std::size_t kSampleShare = 8, kSampleFrom = 4096, kItemsPerDrop = 128;
 constexpr std::size_t kMostHoldersPerLookup = 64;
 // Holders whose probes are hashed together before any is looked at.
 constexpr std::uint32_t kProbeBlock = 16;
+// Sets ahead whose slots in a table of the whole class are asked for: a
+// block of one first item may hold a single set, too few to overlap misses.
+constexpr std::uint32_t kAhead = 16;
 // Lookups of one first item compared with each probe, without a table, at most.
 constexpr std::size_t kFewInBlock = 4;
 
@@ -65,6 +72,17 @@ bool IsOneLess(ItemSpan s, ItemSpan t, std::size_t i) noexcept {
     if (s[j] != t[j + (j >= i)]) return false;
   }
   return true;
+}
+
+// The position of `s` within `t` one item larger where they first differ,
+// when `s` is `t` less that item; t.size() otherwise. Both start with one item.
+std::size_t OneLessAt(ItemSpan s, ItemSpan t) noexcept {
+  std::size_t j = 1;
+  while (j < s.size() && s[j] == t[j]) ++j;
+  for (std::size_t r = j; r < s.size(); ++r) {
+    if (s[r] != t[r + 1]) return t.size();
+  }
+  return j;
 }
 
 // Positions of sets by hash, open addressed: each slot holds the hash's top
@@ -159,7 +177,11 @@ class OneLessPass {
       : copy_(copy),
         keep_(keep),
         options_(options),
-        sums_(std::make_unique_for_overwrite<std::uint64_t[]>(copy.size())) {}
+        // Zeroed pages that no one reads cost nothing: a pass that samples a
+        // few sets and stops touches few of them.
+        sums_(static_cast<std::uint64_t*>(std::calloc(copy.size() + 1, sizeof(std::uint64_t)))) {
+    if (!sums_) throw std::bad_alloc();
+  }
 
   // Whether the family is closed under subsets, as far as the pairs showed.
   bool Closed() const noexcept { return LooksClosed(); }
@@ -205,9 +227,14 @@ class OneLessPass {
   std::uint32_t NextWhere(std::uint32_t begin, std::uint32_t end, Below&& below) const noexcept;
   // Probes with the holders [begin, end), all of first item copy_[begin][0];
   // `at` is a position of the lookups at or before their block, moved past it.
+  // Slots are asked for up to `ahead_end`.
   std::size_t ProbeBlock(HashedPositions& whole, HashedPositions& block, const Part& part,
-                         std::uint32_t begin, std::uint32_t end, std::uint32_t& at,
-                         std::vector<std::uint64_t>& hashes) const;
+                         std::uint32_t begin, std::uint32_t end, std::uint32_t ahead_end,
+                         std::uint32_t& at, std::vector<std::uint64_t>& hashes) const;
+  // Asks for the slot of the holder at `h` less its first item.
+  void PrefetchLessFirst(const HashedPositions& whole, std::uint32_t h) const noexcept {
+    whole.Prefetch(Sum(h) - ItemKey(copy_[h][0], options_.seed));
+  }
   // Drops the set at `p`, found in a slot (`retired` or not) by the hash of
   // `t` without its item at `i`, if it is that set; true when its slot is to
   // be retired. While the family looks closed under subsets, every match is
@@ -218,6 +245,25 @@ class OneLessPass {
     if (closed_.load(std::memory_order_relaxed)) closed_.store(false, std::memory_order_relaxed);
   }
   bool LooksClosed() const noexcept { return closed_.load(std::memory_order_relaxed); }
+  // The hash of the set at `p`, made on first use (0: not yet; a sum of 0
+  // is made again each time). Through atomic references, as a class's sets
+  // may be lookups to one thread and holders to another at once.
+  std::uint64_t Sum(std::uint32_t p) const noexcept {
+    std::atomic_ref<std::uint64_t> sum(sums_[p]);
+    std::uint64_t value = sum.load(std::memory_order_relaxed);
+    if (value == 0) {
+      value = KeySum(copy_[p], options_.seed);
+      sum.store(value, std::memory_order_relaxed);
+    }
+    return value;
+  }
+  // Drops the lookup at `p`, which the items showed a holder to hold.
+  void Drop(std::uint32_t p, std::size_t& dropped) const noexcept {
+    std::atomic_ref<std::uint8_t> flag(keep_[p]);
+    if (flag.load(std::memory_order_relaxed) != kDroppedHere) {
+      dropped += flag.exchange(kDroppedHere, std::memory_order_relaxed) != kDroppedHere;
+    }
+  }
   std::size_t SamplePair(ClassPair& pair, bool whole) const;
   void Enter(HashedPositions& table, std::span<const Part> lookups) const;
   // Drops the entered lookups that the sets of `holders` hold with one item
@@ -230,8 +276,10 @@ class OneLessPass {
   // So far every set of each pair less any one item was found among the
   // lookups, and no set has a repeated item.
   mutable std::atomic<bool> closed_{true};
-  // The hash of each lookup, once entered in a table of the whole class.
-  const std::unique_ptr<std::uint64_t[]> sums_;
+  struct Free {
+    void operator()(std::uint64_t* p) const noexcept { std::free(p); }
+  };
+  const std::unique_ptr<std::uint64_t[], Free> sums_;
 };
 
 template <class Fn>
@@ -289,13 +337,16 @@ void OneLessPass::Enter(HashedPositions& table, std::span<const Part> lookups) c
   // One slice enters without the atomic exchange that threads need.
   const bool alone = SlicesFor(options_.threads, total, PartGrain()) == 1;
   ForEachPart(lookups, [&](const Part&, std::uint32_t b, std::uint32_t e) {
+    for (std::uint32_t p = b; p < std::min(e, b + kAhead); ++p) {
+      if (IsLookup(p)) table.Prefetch(Sum(p));
+    }
     for (std::uint32_t p = b; p < e; ++p) {
+      if (p + kAhead < e && IsLookup(p + kAhead)) table.Prefetch(Sum(p + kAhead));
       if (!IsLookup(p)) continue;
-      sums_[p] = KeySum(copy_[p], options_.seed);
       if (alone) {
-        table.Insert(sums_[p], p);
+        table.Insert(Sum(p), p);
       } else {
-        table.InsertShared(sums_[p], p);
+        table.InsertShared(Sum(p), p);
       }
     }
   });
@@ -318,7 +369,8 @@ bool OneLessPass::Match(std::uint32_t p, bool retired, ItemSpan t, std::size_t i
 
 std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& block,
                                     const Part& part, std::uint32_t begin, std::uint32_t end,
-                                    std::uint32_t& at, std::vector<std::uint64_t>& hashes) const {
+                                    std::uint32_t ahead_end, std::uint32_t& at,
+                                    std::vector<std::uint64_t>& hashes) const {
   const Item first = copy_[begin][0];
   const std::uint32_t block_begin =
       NextWhere(at, part.lookups_end, [first](Item x) { return x <= first; });
@@ -326,39 +378,36 @@ std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& blo
       NextWhere(block_begin, part.lookups_end, [first](Item x) { return x < first; });
   at = block_end;
   const std::size_t count = CountLookups(block_begin, block_end);
-  // A block of a few lookups is compared with each probe directly: probes
-  // of a table would mostly miss, each on a branch no predictor knows.
+  // A block of a few lookups is compared with each holder's items
+  // directly, for no hash of the holder less each item: probes of a table
+  // would mostly miss, each on a branch no predictor knows.
   const bool direct = count <= kFewInBlock;
-  std::array<std::uint64_t, kFewInBlock> few_sums;
   std::array<std::uint32_t, kFewInBlock> few_at;
   if (direct) {
     std::size_t j = 0;
     for (std::uint32_t p = block_begin; p < block_end; ++p) {
-      if (IsLookup(p)) {
-        few_sums[j] = sums_[p];
-        few_at[j++] = p;
-      }
+      if (IsLookup(p)) few_at[j++] = p;
     }
   } else {
     block.Reset(count);
     for (std::uint32_t p = block_begin; p < block_end; ++p) {
-      if (IsLookup(p)) block.Insert(sums_[p], p);
+      if (IsLookup(p)) block.Insert(Sum(p), p);
     }
   }
   std::size_t dropped = 0;
   for (std::uint32_t q = begin; q < end; q += kProbeBlock) {
-    // The hashes of a few holders without their first item, their slots in
-    // the whole table asked for at once, so that its cache misses overlap.
+    // The hashes of a few holders less each item (less their first item
+    // alone for a few lookups).
     const std::uint32_t last = std::min<std::uint32_t>(end, q + kProbeBlock);
-    hashes.resize(copy_.ItemsOf(q, last));
+    hashes.resize(direct ? last - q : copy_.ItemsOf(q, last));
     std::uint64_t* out = hashes.data();
     for (std::uint32_t h = q; h < last; ++h) {
       const ItemSpan t = copy_[h];
-      std::uint64_t sum = 0;
-      for (std::size_t i = 0; i < t.size(); ++i) sum += out[i] = ItemKey(t[i], options_.seed);
-      for (std::size_t i = 0; i < t.size(); ++i) out[i] = sum - out[i];
-      whole.Prefetch(out[0]);
-      out += t.size();
+      const std::uint64_t sum = Sum(h);
+      const std::size_t probes = direct ? 1 : t.size();
+      for (std::size_t i = 0; i < probes; ++i) out[i] = sum - ItemKey(t[i], options_.seed);
+      if (h + kAhead < ahead_end) PrefetchLessFirst(whole, h + kAhead);
+      out += probes;
     }
     const std::uint64_t* hash = hashes.data();
     bool found = true;
@@ -369,16 +418,18 @@ std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& blo
       };
       found &= whole.Find(*hash++, match(0));
       if (direct) {
-        for (std::size_t i = 1; i < t.size(); ++i, ++hash) {
-          bool hit = false;
-          for (std::size_t j = 0; j < count; ++j) {
-            if (*hash == few_sums[j]) {
-              hit = true;
-              Match(few_at[j], false, t, i, dropped);
-            }
+        // Distinct lookups are T less distinct items: T less each of its
+        // items but the first was found when all k of them were.
+        std::size_t hits = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+          if (OneLessAt(copy_[few_at[j]], t) < t.size()) {
+            ++hits;
+            Drop(few_at[j], dropped);
           }
-          found &= hit && t[i] != t[i - 1];
         }
+        bool repeats = false;
+        for (std::size_t i = 1; i < t.size(); ++i) repeats |= t[i] == t[i - 1];
+        found &= hits + 1 == t.size() && !repeats;
         continue;
       }
       for (std::size_t i = 1; i < t.size(); ++i, ++hash) {
@@ -403,11 +454,12 @@ std::size_t OneLessPass::Probe(HashedPositions& whole, std::span<const Part> hol
     // The holders' blocks, like the lookups', stand in descending order of
     // their first items: both are passed forwards.
     std::uint32_t at = part.lookups;
+    for (std::uint32_t h = b; h < std::min(e, b + kAhead); ++h) PrefetchLessFirst(whole, h);
     for (std::uint32_t q = b; q < e;) {
       const Item first = copy_[q][0];
       std::uint32_t next = q + 1;
       while (next < e && copy_[next][0] == first) ++next;
-      here += ProbeBlock(whole, block, part, q, next, at, hashes);
+      here += ProbeBlock(whole, block, part, q, next, e, at, hashes);
       q = next;
     }
     dropped.fetch_add(here, std::memory_order_relaxed);

@@ -52,39 +52,39 @@ void RankedSets<R>::RankEachSet(const ItemRanks& ranks, unsigned threads, std::s
   // lost none needs no count.
   const std::size_t n = size();
   unsigned char* const bytes = buffer_.data();
-  ForEachSlice(
-      threads, n, SlicesFor(threads, n, grain),
-      [&](std::size_t, std::size_t first, std::size_t last) {
-        std::vector<std::uint64_t> marks((ranks.size() + 63) / 64, 0);
-        for (std::size_t p = first; p < last; ++p) {
-          // The next set's place may be marked by another slice meanwhile.
-          const std::uint64_t next =
-              std::atomic_ref<std::uint64_t>(start_[p + 1]).load(std::memory_order_relaxed) &
-              kOffset;
-          Item* const begin = reinterpret_cast<Item*>(bytes) + start_[p];
-          Item* const end = reinterpret_cast<Item*>(bytes) + next;
-          auto* const out = reinterpret_cast<std::uint32_t*>(begin);
-          std::size_t count = 0;
-          bool lone = false;
-          Item last_item = 0;  // the item before, as ranks overwrite the items behind
-          for (Item* it = begin; it != end; ++it) {
-            const Item x = *it;
-            if (it != begin && x == last_item) continue;
-            last_item = x;
-            const Rank r = ranks(x);
-            if (r == ItemRanks::kLone) {
-              lone = true;
-            } else {
-              out[count++] = r;  // never ahead of the item being read
-            }
-          }
-          SortDistinctRanks(out, count, marks);
-          const auto items = static_cast<std::size_t>(end - begin);
-          if (count < items) out[items - 1] = static_cast<std::uint32_t>(count);
-          std::atomic_ref<std::uint64_t>(start_[p]).fetch_or(
-              (lone ? kLone : 0) | (count < items ? kShrunk : 0), std::memory_order_relaxed);
+  // A set costs a sort of its items: few large sets are split by their items too.
+  const std::size_t slices =
+      std::max(SlicesFor(threads, n, grain), SlicesFor(threads, start_[n] & kOffset, 8 * grain));
+  ForEachSlice(threads, n, slices, [&](std::size_t, std::size_t first, std::size_t last) {
+    std::vector<std::uint64_t> marks((ranks.size() + 63) / 64, 0);
+    for (std::size_t p = first; p < last; ++p) {
+      // The next set's place may be marked by another slice meanwhile.
+      const std::uint64_t next =
+          std::atomic_ref<std::uint64_t>(start_[p + 1]).load(std::memory_order_relaxed) & kOffset;
+      Item* const begin = reinterpret_cast<Item*>(bytes) + start_[p];
+      Item* const end = reinterpret_cast<Item*>(bytes) + next;
+      auto* const out = reinterpret_cast<std::uint32_t*>(begin);
+      std::size_t count = 0;
+      bool lone = false;
+      Item last_item = 0;  // the item before, as ranks overwrite the items behind
+      for (Item* it = begin; it != end; ++it) {
+        const Item x = *it;
+        if (it != begin && x == last_item) continue;
+        last_item = x;
+        const Rank r = ranks(x);
+        if (r == ItemRanks::kLone) {
+          lone = true;
+        } else {
+          out[count++] = r;  // never ahead of the item being read
         }
-      });
+      }
+      SortDistinctRanks(out, count, marks);
+      const auto items = static_cast<std::size_t>(end - begin);
+      if (count < items) out[items - 1] = static_cast<std::uint32_t>(count);
+      std::atomic_ref<std::uint64_t>(start_[p]).fetch_or(
+          (lone ? kLone : 0) | (count < items ? kShrunk : 0), std::memory_order_relaxed);
+    }
+  });
 }
 
 template <class R>

@@ -2,7 +2,9 @@
 #include "filter/internal/set_copy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "core/threads.h"
 
@@ -17,12 +19,30 @@ SetCopy::SetCopy(const ItemTable& table, unsigned threads, std::size_t grain)
     : start_(table.size() + 1, 0) {
   const std::size_t n = table.size();
   const Item* const base = n > 0 ? table[0].data() : nullptr;
-  bool in_order = true;
-  for (std::size_t p = 0; p < n; ++p) {
-    const ItemSpan set = table[p];
-    in_order &= set.data() == base + start_[p];
-    start_[p + 1] = start_[p] + set.size();
+  // The starts in parallel: each slice's item count, then each set's start
+  // from its slice's. One slice needs no counts in advance.
+  const std::size_t slices = SlicesFor(threads, n, grain);
+  std::vector<std::uint64_t> before(slices + 1, 0);
+  if (slices > 1) {
+    ForEachSlice(threads, n, slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
+      std::uint64_t items = 0;
+      for (std::size_t p = begin; p < end; ++p) items += table[p].size();
+      before[k + 1] = items;
+    });
+    for (std::size_t k = 0; k < slices; ++k) before[k + 1] += before[k];
   }
+  std::atomic<bool> in_order{true};
+  ForEachSlice(threads, n, slices, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    std::uint64_t at = before[k];
+    bool here = true;
+    for (std::size_t p = begin; p < end; ++p) {
+      const ItemSpan set = table[p];
+      here &= set.data() == base + at;
+      at += set.size();
+      start_[p + 1] = at;
+    }
+    if (!here) in_order.store(false, std::memory_order_relaxed);
+  });
   if (in_order) {
     in_table_ = base;
     return;
