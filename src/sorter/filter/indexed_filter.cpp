@@ -48,11 +48,14 @@ constexpr std::uint64_t kStepsPerGrainSet = 8, kListEntriesPerGrainSet = 512;
 // as many as the table's items.
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
 // Estimated steps of a table lookup per word of its bound (a few items'
-// words ANDed: at 4 the groups of lookups that fail went to the table too
-// often, and few frequent items or near misses took 1.8x the time on one
-// thread); and per holder in the other strategies, at least one per lookup
-// up to 16 (see StepsPerHolder), a full test costing 8.
-constexpr double kTableStepsPerWord = 8, kFullTestSteps = 8;
+// words ANDed); and per holder in the other strategies, at least one per
+// lookup up to 16 (see StepsPerHolder), a full test costing 8. On one thread
+// a word costs 8: at 4 the groups of lookups that fail went to the table too
+// often, and few frequent items or near misses took 1.8x the time. On more,
+// 4: a group on the table is cut into tasks through its lookups, a group
+// among holders is one task, and at 8 one such group of a small catalogue
+// (8 to 14 of 30 items, 400k sets) held 15 threads up for 4.8x the time.
+constexpr double kTableStepsPerWordAlone = 8, kTableStepsPerWord = 4, kFullTestSteps = 8;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
 // Lookups of a group sampled for how common their second items are.
 constexpr std::size_t kSampledSecondItems = 16;
@@ -75,8 +78,9 @@ constexpr std::uint64_t kFrontShare = 4;
 // when at most one in this many is.
 constexpr std::size_t kMostLeftShare = 2;
 
-double TableStepsPerLookup(const Lookup& lookup) {
-  return (static_cast<double>(lookup.bound) / 64 + 1) * kTableStepsPerWord;
+double TableStepsPerLookup(const Lookup& lookup, unsigned threads) {
+  return (static_cast<double>(lookup.bound) / 64 + 1) *
+         (threads <= 1 ? kTableStepsPerWordAlone : kTableStepsPerWord);
 }
 
 std::uint64_t RunSeed() {
@@ -451,7 +455,7 @@ std::uint64_t Filter::ChooseFor(const RankedSets<R>& ranked, const ItemRanks& ra
   // A group is filed in position order, so its bounds ascend: the middle
   // one stands for them all.
   const std::span<const Lookup> group = filed.Group(r);
-  const double on_table = static_cast<double>(g) * TableStepsPerLookup(group[g / 2]);
+  const double on_table = static_cast<double>(g) * TableStepsPerLookup(group[g / 2], threads_);
   const std::size_t sampled = std::min(g, kSampledSecondItems);
   double second = 0;
   for (std::size_t i = 0; i < sampled; ++i) {
