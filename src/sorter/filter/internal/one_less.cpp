@@ -231,6 +231,14 @@ class OneLessPass {
   std::size_t ProbeBlock(HashedPositions& whole, HashedPositions& block, const Part& part,
                          std::uint32_t begin, std::uint32_t end, std::uint32_t ahead_end,
                          std::uint32_t& at, std::vector<std::uint64_t>& hashes) const;
+  // The `count` lookups of the block [begin, end): noted in `few` when they
+  // are at most kFewInBlock (true), else entered in `block` by their sums.
+  bool GatherBlock(std::uint32_t begin, std::uint32_t end, std::size_t count,
+                   HashedPositions& block, std::array<std::uint32_t, kFewInBlock>& few) const;
+  // Drops the few lookups at `few` that the holder `t` holds with one item
+  // less; true when it held one less each of its items but the first (the
+  // one less its first is found in the whole table) and repeats none.
+  bool DropFewHeld(std::span<const std::uint32_t> few, ItemSpan t, std::size_t& dropped) const;
   // Asks for the slot of the holder at `h` less its first item.
   void PrefetchLessFirst(const HashedPositions& whole, std::uint32_t h) const noexcept {
     whole.Prefetch(Sum(h) - ItemKey(copy_[h][0], options_.seed));
@@ -378,22 +386,8 @@ std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& blo
       NextWhere(block_begin, part.lookups_end, [first](Item x) { return x < first; });
   at = block_end;
   const std::size_t count = CountLookups(block_begin, block_end);
-  // A block of a few lookups is compared with each holder's items
-  // directly, for no hash of the holder less each item: probes of a table
-  // would mostly miss, each on a branch no predictor knows.
-  const bool direct = count <= kFewInBlock;
   std::array<std::uint32_t, kFewInBlock> few_at;
-  if (direct) {
-    std::size_t j = 0;
-    for (std::uint32_t p = block_begin; p < block_end; ++p) {
-      if (IsLookup(p)) few_at[j++] = p;
-    }
-  } else {
-    block.Reset(count);
-    for (std::uint32_t p = block_begin; p < block_end; ++p) {
-      if (IsLookup(p)) block.Insert(Sum(p), p);
-    }
-  }
+  const bool direct = GatherBlock(block_begin, block_end, count, block, few_at);
   std::size_t dropped = 0;
   for (std::uint32_t q = begin; q < end; q += kProbeBlock) {
     // The hashes of a few holders less each item (less their first item
@@ -418,18 +412,7 @@ std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& blo
       };
       found &= whole.Find(*hash++, match(0));
       if (direct) {
-        // Distinct lookups are T less distinct items: T less each of its
-        // items but the first was found when all k of them were.
-        std::size_t hits = 0;
-        for (std::size_t j = 0; j < count; ++j) {
-          if (OneLessAt(copy_[few_at[j]], t) < t.size()) {
-            ++hits;
-            Drop(few_at[j], dropped);
-          }
-        }
-        bool repeats = false;
-        for (std::size_t i = 1; i < t.size(); ++i) repeats |= t[i] == t[i - 1];
-        found &= hits + 1 == t.size() && !repeats;
+        found &= DropFewHeld({few_at.data(), count}, t, dropped);
         continue;
       }
       for (std::size_t i = 1; i < t.size(); ++i, ++hash) {
@@ -443,6 +426,42 @@ std::size_t OneLessPass::ProbeBlock(HashedPositions& whole, HashedPositions& blo
     if (!found) NotClosed();
   }
   return dropped;
+}
+
+bool OneLessPass::GatherBlock(std::uint32_t begin, std::uint32_t end, std::size_t count,
+                              HashedPositions& block,
+                              std::array<std::uint32_t, kFewInBlock>& few) const {
+  // A block of a few lookups is compared with each holder's items
+  // directly, for no hash of the holder less each item: probes of a table
+  // would mostly miss, each on a branch no predictor knows.
+  if (count <= kFewInBlock) {
+    std::size_t j = 0;
+    for (std::uint32_t p = begin; p < end; ++p) {
+      if (IsLookup(p)) few[j++] = p;
+    }
+    return true;
+  }
+  block.Reset(count);
+  for (std::uint32_t p = begin; p < end; ++p) {
+    if (IsLookup(p)) block.Insert(Sum(p), p);
+  }
+  return false;
+}
+
+bool OneLessPass::DropFewHeld(std::span<const std::uint32_t> few, ItemSpan t,
+                              std::size_t& dropped) const {
+  // Distinct lookups are T less distinct items: T less each of its items
+  // but the first was found when all k of them were.
+  std::size_t hits = 0;
+  for (const std::uint32_t p : few) {
+    if (OneLessAt(copy_[p], t) < t.size()) {
+      ++hits;
+      Drop(p, dropped);
+    }
+  }
+  bool repeats = false;
+  for (std::size_t i = 1; i < t.size(); ++i) repeats |= t[i] == t[i - 1];
+  return hits + 1 == t.size() && !repeats;
 }
 
 std::size_t OneLessPass::Probe(HashedPositions& whole, std::span<const Part> holders) const {
