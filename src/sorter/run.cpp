@@ -89,17 +89,24 @@ void ReadSortPrint(ByteSource source, const StageOptions& stages, const SpillPla
                    out);
 }
 
+constexpr std::size_t kLeastBlock = std::size_t{1} << 20;
+
+// The size of `fd` when it is a regular file; nothing for a pipe, a terminal
+// or a descriptor that cannot be looked at.
+std::optional<std::uint64_t> RegularFileSize(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 // The reader's block: smaller for a small budget, so that the block and the
 // slices' items stay a small part of it, and for a small file, so that the
 // threads' buffers do not outgrow what the file needs. A pipe's size is
 // unknown: it takes the block of the threads.
-constexpr std::size_t kLeastBlock = std::size_t{1} << 20;
-
 std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
   std::size_t block = std::min(ReadBlockSize(threads), std::max(plan.run_bytes / 4, kLeastBlock));
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    block = std::min(block, std::max(static_cast<std::size_t>(st.st_size) / 2, kLeastBlock));
+  if (const auto size = RegularFileSize(fd)) {
+    block = std::min(block, std::max(static_cast<std::size_t>(*size) / 2, kLeastBlock));
   }
   return block;
 }
@@ -110,9 +117,8 @@ std::size_t BlockFor(int fd, unsigned threads, const SpillPlan& plan) {
 // file of a few KB. (Should the file grow meanwhile, the floor still bounds
 // the run.)
 bool ReadInOneBlock(int fd) {
-  struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-         static_cast<std::uint64_t>(st.st_size) < kLeastBlock;
+  const auto size = RegularFileSize(fd);
+  return size && *size < kLeastBlock;
 }
 
 // A file of a few MB needs few pages, but every thread that allocates gets a
@@ -121,11 +127,9 @@ bool ReadInOneBlock(int fd) {
 // measurable.
 void ShareOneHeapForSmallFiles(int fd) {
 #if defined(__GLIBC__)
-  constexpr off_t kSmallFile = off_t{64} << 20;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kSmallFile) {
-    mallopt(M_ARENA_MAX, 1);
-  }
+  constexpr std::uint64_t kSmallFile = std::uint64_t{64} << 20;
+  const auto size = RegularFileSize(fd);
+  if (size && *size < kSmallFile) mallopt(M_ARENA_MAX, 1);
 #else
   (void)fd;
 #endif
