@@ -186,6 +186,37 @@ TEST(FilterTest, ItemsInClassesEqualPlain) {
   }
 }
 
+// Sets that hold no other, as a miner's maximal sets are, over frequent
+// and rare items, with subsets of some of them mixed in (one item short, so
+// held by the class just before theirs, or shorter) and pairs, some from the
+// sets and some at random: most lookups fail on a pair of their items that no
+// larger set holds together, and the rest must still find their holders.
+TEST(FilterTest, MaximalSetsWithSomeSubsetsEqualPlain) {
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<> size(3, 9), frequent(0, 29), rare(30, 79), coin(0, 3);
+  std::vector<std::vector<int>> sets;
+  for (int l = 0; l < 1200; ++l) {
+    std::vector<int> set;
+    for (int k = size(rng); k > 0; --k) set.push_back(coin(rng) ? frequent(rng) : rare(rng));
+    sets.push_back(set);
+  }
+  std::string input;
+  for (const std::vector<int>& set : sets) {
+    for (const int x : set) input += std::to_string(x) + " ";
+    input += '\n';
+  }
+  std::uniform_int_distribution<std::size_t> which(0, sets.size() - 1);
+  for (int l = 0; l < 300; ++l) {
+    std::vector<int> set = sets[which(rng)];
+    std::shuffle(set.begin(), set.end(), rng);
+    const std::size_t keep = l % 3 == 0 ? 2 : set.size() - 1 - static_cast<std::size_t>(l % 2);
+    for (std::size_t k = 0; k < keep; ++k) input += std::to_string(set[k]) + " ";
+    input += '\n';
+    input += std::to_string(frequent(rng)) + " " + std::to_string(frequent(rng)) + "\n";
+  }
+  ExpectEveryStrategyEqualsPlain(input);
+}
+
 // Slices of 32 lookups, which give the table's bit sets 16 KB: enough for
 // the few large sets at the front of a table, not for the whole table.
 KeepFlags FrontTableFilter(const ItemTable& ordered, ItemBounds range,

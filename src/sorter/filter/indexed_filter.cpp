@@ -29,6 +29,7 @@
 #include "filter/internal/item_ranks.h"
 #include "filter/internal/lookup.h"
 #include "filter/internal/one_less.h"
+#include "filter/internal/pair_screen.h"
 #include "filter/internal/ranked_sets.h"
 #include "filter/internal/set_copy.h"
 #include "filter/internal/subset_marks.h"
@@ -369,6 +370,12 @@ void Filter::LookUpAll(const RankedSets<R>& ranked, const ItemRanks& ranks) {
        strategy_ != FilterOptions::GroupStrategy::kByCost) &&
       subsets <= kMarksPerItem * sets_.items.size()) {
     LookUpInSubsetMarks(ranked, ranks.size());
+    return;
+  }
+  // Lookups whose common items a bit per pair rules out settle before any
+  // index; the index is built for the rest alone.
+  if (strategy_ == FilterOptions::GroupStrategy::kByCost &&
+      ScreenByPairs(ranked, ranks, class_begin_, keep_, {kLookUp, threads_, grain_}) == 0) {
     return;
   }
   const std::uint64_t budget = TableBitSetsBudget(true);
