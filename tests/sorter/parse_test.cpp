@@ -49,6 +49,12 @@ TEST(ParseLineTest, Cases) {
       {"1 2 3 4 5 6 -7 +8 9-1", {1, 2, 3, 4, 5, 6, -7, 8, 9, -1}},
       {"1 2 3 4 5 6 7 2147483648 9", {1, 2, 3, 4, 5, 6, 7}},
       {"1 2 3 4 5 6 7 8 x 9", {1, 2, 3, 4, 5, 6, 7, 8}},
+      // Windows of digits and single blanks alone, read from the blanks' mask, with a
+      // number of eight, nine or fifteen digits inside.
+      {"1 12345678 2 3 4 5 6 7 8", {1, 12345678, 2, 3, 4, 5, 6, 7, 8}},
+      {"1 123456789 2 3 4 5 6 7 8", {1, 123456789, 2, 3, 4, 5, 6, 7, 8}},
+      {"1 000000000000007 2 3 4 5 6 7 8", {1, 7, 2, 3, 4, 5, 6, 7, 8}},
+      {"1 900000000000007 2 3 4 5 6 7 8", {1}},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.line));

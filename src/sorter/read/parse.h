@@ -69,6 +69,23 @@ const char* NumbersOneBlankApart(const char* p, Out& out) {
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(off, _mm_set1_epi8(-128 + 10))));
     const unsigned blanks =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    if ((digits | blanks) == 0xFFFFu && (blanks & blanks >> 1) == 0) {
+      // Digits and single blanks alone: every number between two blanks of
+      // the window comes straight from the blanks' mask, with no test of
+      // its own, and the next window starts at the last blank.
+      unsigned rest = blanks & (blanks - 1), at = 0;
+      if (rest == 0) return p;  // fifteen digits or more
+      do {
+        const auto next = static_cast<unsigned>(std::countr_zero(rest));
+        if (next - at > 8) return p + at;  // eight digits or more
+        out.push_back(
+            static_cast<Item>(DigitsValue(Load8(p + at + 1), static_cast<int>(next - at - 1))));
+        at = next;
+        rest &= rest - 1;
+      } while (rest != 0);
+      p += at;
+      continue;
+    }
     const unsigned ends = ~digits | 0x10000u;  // a non-digit, or the window's end
     unsigned from = 1;                         // behind the blank
     for (;;) {
