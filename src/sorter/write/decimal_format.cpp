@@ -17,11 +17,34 @@ char* FormatItem(Item x, char* out) noexcept {
 
 }  // namespace
 
-// One item's text with its blank, padded so that it is copied in one move.
+// One item's text with its blank, padded so that it is copied in one move:
+// 16 bytes, or 8 where every text takes at most seven characters (a table
+// half the size stays in the cache for twice the items).
 struct DecimalFormat::ItemText {
   char text[15];
   std::uint8_t size;
 };
+struct DecimalFormat::ShortText {
+  char text[7];
+  std::uint8_t size;
+};
+
+namespace {
+
+template <class Text>
+std::unique_ptr<Text[]> MakeTexts(Item low, std::uint32_t span) {
+  auto texts = std::make_unique_for_overwrite<Text[]>(span);
+  for (std::uint32_t i = 0; i < span; ++i) {
+    char text[kMaxItemChars];
+    const char* end = FormatItem(static_cast<Item>(static_cast<std::uint32_t>(low) + i), text);
+    Text& t = texts[i];
+    t.size = static_cast<std::uint8_t>(end - text);
+    std::memcpy(t.text, text, t.size);
+  }
+  return texts;
+}
+
+}  // namespace
 
 DecimalFormat::DecimalFormat(Item low, Item high, std::size_t count) {
   const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
@@ -29,11 +52,11 @@ DecimalFormat::DecimalFormat(Item low, Item high, std::size_t count) {
       span > 4 * std::uint64_t{count} + 256) {
     return;
   }
-  text_ = std::make_unique_for_overwrite<ItemText[]>(span);
-  for (std::uint32_t i = 0; i < span; ++i) {
-    ItemText& t = text_[i];
-    const char* end = FormatItem(static_cast<Item>(static_cast<std::uint32_t>(low) + i), t.text);
-    t.size = static_cast<std::uint8_t>(end - t.text);
+  // "-99999 " and "999999 " are the longest texts of seven characters.
+  if (low >= -99999 && high <= 999999) {
+    short_ = MakeTexts<ShortText>(low, static_cast<std::uint32_t>(span));
+  } else {
+    text_ = MakeTexts<ItemText>(low, static_cast<std::uint32_t>(span));
   }
   low_ = low;
   count_ = static_cast<std::uint32_t>(span);
@@ -42,17 +65,23 @@ DecimalFormat::DecimalFormat(Item low, Item high, std::size_t count) {
 DecimalFormat::DecimalFormat(DecimalFormat&&) noexcept = default;
 DecimalFormat::~DecimalFormat() = default;
 
-char* DecimalFormat::Format(ItemSpan set, char* out) const noexcept {
+template <class Text>
+char* DecimalFormat::FormatFrom(const Text* text, ItemSpan set, char* out) const noexcept {
   for (Item x : set) {
     const std::uint32_t i = static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(low_);
     if (i < count_) {
-      std::memcpy(out, &text_[i], sizeof(ItemText));
-      out += text_[i].size;
+      std::memcpy(out, &text[i], sizeof(Text));
+      out += text[i].size;
     } else {
       out = FormatItem(x, out);
     }
   }
   return out;
+}
+
+char* DecimalFormat::Format(ItemSpan set, char* out) const noexcept {
+  if (short_) return FormatFrom(short_.get(), set, out);
+  return FormatFrom(text_.get(), set, out);
 }
 
 }  // namespace itemsort

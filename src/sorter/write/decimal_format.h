@@ -13,7 +13,8 @@ namespace itemsort {
 inline constexpr std::size_t kMaxItemChars = 12;
 
 /// Turns items into text. When the items span a small range, each item's text
-/// (blank included) is made once and copied 16 bytes at a time.
+/// (blank included) is made once and copied 8 bytes at a time, or 16 where
+/// some item takes more than seven characters.
 class DecimalFormat {
  public:
   /// Prepares for `count` items in [low, high]: ready-made text is made when
@@ -34,7 +35,11 @@ class DecimalFormat {
 
  private:
   struct ItemText;
+  struct ShortText;
+  template <class Text>
+  char* FormatFrom(const Text* text, ItemSpan set, char* out) const noexcept;
   std::unique_ptr<ItemText[]> text_;
+  std::unique_ptr<ShortText[]> short_;  // instead of text_, when every text fits
   Item low_ = 0;
   std::uint32_t count_ = 0;
 };
