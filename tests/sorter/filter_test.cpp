@@ -262,7 +262,8 @@ TEST(FilterTest, LargeSetsAtTheFront) {
 // size may hold them: of one size, which the table of all subsets answers,
 // or (17 items) of varied sizes and half without repeats, which a bit per
 // subset answers in one pass; the holder lists must agree with them and
-// with the plain filter.
+// with the plain filter. By default most are settled by their distinct
+// items first; a forced strategy leaves every one to the table or the bits.
 TEST(FilterTest, FewItemsWithRepeatsInEveryWay) {
   std::mt19937 rng(5);
   for (const int items : {6, 11, 17, 22}) {
@@ -281,7 +282,8 @@ TEST(FilterTest, FewItemsWithRepeatsInEveryWay) {
     // Up to four threads the bit per subset answers, on more the holder lists.
     for (unsigned threads : {1u, 4u, 5u}) {
       for (const ContainmentFilter filter :
-           {IndexedContainmentFilter, ListsOnlyFilter, FinestIndexedFilter}) {
+           {IndexedContainmentFilter, ListsOnlyFilter, FinestIndexedFilter,
+            FinestFilter<true, Strategy::kHashed>}) {
         ASSERT_EQ(SortItemSets(input, filter, 1 << 20, threads), expected)
             << items << " items, " << threads << " threads";
       }

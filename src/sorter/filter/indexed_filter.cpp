@@ -25,6 +25,7 @@
 #include "core/threads.h"
 #include "filter/containment_filter.h"
 #include "filter/internal/closed_family.h"
+#include "filter/internal/distinct_items.h"
 #include "filter/internal/holder_lists.h"
 #include "filter/internal/item_ranks.h"
 #include "filter/internal/lookup.h"
@@ -75,6 +76,9 @@ constexpr unsigned kMostThreadsForMarks = 4;
 // The bit sets of the front of the table are made when its sets hold at
 // least one item in this many.
 constexpr std::uint64_t kFrontShare = 4;
+// Lookups are settled by their distinct items first when at least one in
+// this many has repeated items.
+constexpr std::size_t kRepeatsShare = 8;
 // The lookups left after the one-less pass run on a table of the sets left
 // when at most one in this many is.
 constexpr std::size_t kMostLeftShare = 2;
@@ -148,8 +152,12 @@ class Filter {
   bool LookUpAmongLeft(const SetCopy& copy);
   // Fills class_begin_.
   void FindClasses(const SetCopy& copy);
-  // Flags the sets that need a lookup; returns how many do.
-  std::size_t MarkLookups(const SetCopy& copy);
+  // Flags the sets that need a lookup; returns how many do, and how many of
+  // them have repeated items.
+  struct LookupCount {
+    std::size_t all = 0, repeats = 0;
+  };
+  LookupCount MarkLookups(const SetCopy& copy);
   // Runs task(k, p, bound) for every position p to look up, in `slices`
   // slices k, where bound is the first position that cannot hold the set at p.
   template <class Task>
@@ -249,39 +257,42 @@ void Filter::FindClasses(const SetCopy& copy) {
   }
 }
 
-std::size_t Filter::MarkLookups(const SetCopy& copy) {
+Filter::LookupCount Filter::MarkLookups(const SetCopy& copy) {
   // What needs no lookup: settled sets, empty sets, twins, and sets with
   // nothing before them that could hold them.
-  std::atomic<std::size_t> count{0};
+  std::atomic<std::size_t> count{0}, with_repeats{0};
   const std::size_t largest = sets_[0].size();
-  ForEachSlice(
-      threads_, sets_.size(), Slices(), [&](std::size_t, std::size_t begin, std::size_t end) {
-        std::size_t here = 0;  // told once per slice: one shared count for every set would bounce
-        for (std::size_t p = std::max(begin, settled_); p < end; ++p) {
-          const ItemSpan set = copy[p];
-          // Plain loops: the sets are short, and calls to compare memory
-          // cost more. Sets of a size in order share their first items
-          // more often than their last: twins are compared from the end.
-          bool twin = p > 0 && copy[p - 1].size() == set.size(), repeats = false;
-          if (twin) {
-            const Item* const before = copy[p - 1].data();
-            std::size_t j = set.size();
-            while (j > 0 && before[j - 1] == set[j - 1]) --j;
-            twin = j == 0;
-          }
-          for (std::size_t j = 1; j < set.size(); ++j) repeats |= set[j] == set[j - 1];
-          if (set.empty() || twin) {
-            keep_[p] = p == 0;
-          } else if (repeats) {
-            if (p > 0) keep_[p] = kLookUpRepeats;
-          } else if (set.size() < largest) {
-            keep_[p] = kLookUp;
-          }
-          here += keep_[p] > 1;
-        }
-        count.fetch_add(here, std::memory_order_relaxed);
-      });
-  return count;
+  ForEachSlice(threads_, sets_.size(), Slices(),
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                 // Told once per slice: one shared count for every set would bounce.
+                 std::size_t here = 0, repeats_here = 0;
+                 for (std::size_t p = std::max(begin, settled_); p < end; ++p) {
+                   const ItemSpan set = copy[p];
+                   // Plain loops: the sets are short, and calls to compare memory
+                   // cost more. Sets of a size in order share their first items
+                   // more often than their last: twins are compared from the end.
+                   bool twin = p > 0 && copy[p - 1].size() == set.size(), repeats = false;
+                   if (twin) {
+                     const Item* const before = copy[p - 1].data();
+                     std::size_t j = set.size();
+                     while (j > 0 && before[j - 1] == set[j - 1]) --j;
+                     twin = j == 0;
+                   }
+                   for (std::size_t j = 1; j < set.size(); ++j) repeats |= set[j] == set[j - 1];
+                   if (set.empty() || twin) {
+                     keep_[p] = p == 0;
+                   } else if (repeats) {
+                     if (p > 0) keep_[p] = kLookUpRepeats;
+                   } else if (set.size() < largest) {
+                     keep_[p] = kLookUp;
+                   }
+                   here += keep_[p] > 1;
+                   repeats_here += keep_[p] == kLookUpRepeats;
+                 }
+                 count.fetch_add(here, std::memory_order_relaxed);
+                 with_repeats.fetch_add(repeats_here, std::memory_order_relaxed);
+               });
+  return {count, with_repeats};
 }
 
 KeepFlags Filter::Run(bool one_less) {
@@ -289,8 +300,17 @@ KeepFlags Filter::Run(bool one_less) {
   if (n == 0) return std::move(keep_);
   SetCopy copy(sets_, threads_, grain_);
   FindClasses(copy);
-  const std::size_t lookups = MarkLookups(copy);
+  const LookupCount marked = MarkLookups(copy);
+  std::size_t lookups = marked.all;
   if (lookups == 0) return std::move(keep_);
+  // Sets with repeats are held by sets of their own size too, which the
+  // passes below leave to the index: most are settled by their distinct
+  // items alone (not when tests force a strategy on every lookup).
+  if (strategy_ == FilterOptions::GroupStrategy::kByCost &&
+      marked.repeats * kRepeatsShare >= lookups) {
+    lookups = SettleByDistinctItems(copy, keep_, {kLookUp, kLookUpRepeats, threads_, grain_});
+    if (lookups == 0) return std::move(keep_);
+  }
   // A family closed under subsets is settled exactly in a walk over its
   // sets as a trie, for a few steps per item.
   if (SettleClosedFamily(copy, class_begin_, keep_, threads_, grain_)) return std::move(keep_);
