@@ -57,8 +57,10 @@ ItemSlots::ItemSlots(std::span<const Item> items, ItemBounds range, std::uint64_
   const std::uint32_t hi = static_cast<std::uint32_t>(range.second) ^ 0x80000000u;
   const std::uint64_t values = std::uint64_t{hi} - lo + 1;
   const std::size_t n = items.size();
-  // A direct array costs 4 bytes per value of the range: at most 2 per item.
-  direct_ = values <= std::max<std::uint64_t>(std::uint64_t{1} << 16, n / 2);
+  // A direct array costs 4 bytes per value of the range: at most 4 per item,
+  // as the items themselves. The hash table is built on one thread: ids up to
+  // 330k over 358k items (click streams) took their slots in 3.4x the time.
+  direct_ = values <= std::max<std::uint64_t>(std::uint64_t{1} << 16, n);
   if (direct_) {
     low_ = static_cast<std::uint32_t>(range.first);
     direct_slots_.assign(values, kFree);

@@ -14,7 +14,7 @@ namespace itemsort {
 
 /// Maps each distinct item of an array to a slot. Items of a narrow range (the
 /// common case: small non-negative codes) go through a direct array no larger
-/// than half the item count; others through an open-addressing hash table of
+/// than the item count; others through an open-addressing hash table of
 /// about 12 bytes per distinct item, keyed by a hash seeded per run so that no
 /// input can choose items that collide.
 class ItemSlots {
