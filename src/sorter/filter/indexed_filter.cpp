@@ -40,7 +40,10 @@
 namespace itemsort {
 namespace {
 
-constexpr std::size_t kGrain = std::size_t{1} << 14;  // sets per parallel slice at least
+// Sets per parallel slice at least. At 16k, inputs of 50k to 100k sets (most
+// real files) ran every pass on 4 to 6 slices whatever the threads; at 4k
+// -c took 0.84x to 0.96x the time on 15 threads, and one thread the same.
+constexpr std::size_t kGrain = std::size_t{1} << 12;
 // Flags of sets still to be looked up: among larger sets, or among all before.
 constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
 // Per set of the grain: estimated steps in each parallel slice of the

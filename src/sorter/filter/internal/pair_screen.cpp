@@ -16,7 +16,7 @@ namespace {
 // so that tests reach the screen): a lookup under a rarer item passes few
 // holders, which costs less than the pairs.
 constexpr std::uint32_t kLeastHolders = 32;
-constexpr std::size_t kGrain = std::size_t{1} << 14;
+constexpr std::size_t kGrain = std::size_t{1} << 12;  // the filter's own
 // The bits take at most this many bytes, or a byte per item of the sets.
 constexpr std::uint64_t kLeastBytes = std::uint64_t{1} << 20;
 // The pairs are filled when they are at most this many per item of the sets.
