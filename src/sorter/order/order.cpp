@@ -86,6 +86,12 @@ void Narrow(ItemTable& table, Keyed* keyed, std::size_t n, std::size_t kept, std
   table.sets.adopt(block ? block : keyed, count, count);
 }
 
+// A set costs the sort of its bucket this many times what it costs a pass
+// over the items: the buckets are cut this much finer than the passes (at the
+// passes' grain, inputs of 50k to 100k sets sorted in 4 to 6 buckets whatever
+// the threads).
+constexpr std::size_t kSortedPerPassed = 4;
+
 }  // namespace
 
 void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads,
@@ -133,7 +139,7 @@ void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads,
   try {
     const auto size_of = [&](const Keyed& k) { return table.SizeOf(k.set); };
     ParallelSort(
-        keyed, large, order, threads, grain,
+        keyed, large, order, threads, grain / kSortedPerPassed,
         [&](Keyed* first, std::size_t sets) { SortByKeyBytes(first, sets, order, size_of); },
         spare);
   } catch (...) {
