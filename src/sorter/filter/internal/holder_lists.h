@@ -14,7 +14,8 @@ namespace itemsort {
 
 /// How many of the wanted items' holders each slice of the table from
 /// position `first` on has, counted in one pass for every range of lists
-/// built later. The slices' counts take at most a byte a set; a whole table
+/// built later. The slices' counts take at most a byte an entry of the sets
+/// (as their ranks take 2 or 4); a whole table
 /// too small for slices is one slice, whose counts are the items' holder
 /// counts and are not stored.
 template <class R>
