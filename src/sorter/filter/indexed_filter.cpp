@@ -547,11 +547,12 @@ FiledLookups Filter::FileLookups(const RankedSets<R>& ranked, const ItemRanks& r
   // Sets with a lone item are kept, sets of one distinct item are settled by
   // its first holder, and the others are counted under their rarest item,
   // each slice in counts of its own: shared counters of popular items would
-  // bounce between threads. The counts of all slices take at most a byte a
-  // set, and fit 32 bits, as a set has one lookup at most.
+  // bounce between threads. The counts of all slices take at most a byte an
+  // item of the sets (a byte a set left inputs of many items on one slice),
+  // and fit 32 bits, as a set has one lookup at most.
   const std::size_t rank_count = ranks.size();
   const std::size_t slices =
-      std::max<std::size_t>(1, std::min(Slices(), sets_.size() / (4 * rank_count + 1)));
+      std::max<std::size_t>(1, std::min(Slices(), sets_.items.size() / (4 * rank_count + 1)));
   std::vector<std::uint32_t> count(slices * rank_count, 0);  // slice-major
   ForEachLookup(slices, [&](std::size_t k, std::size_t p, std::uint32_t bound) {
     const std::span<const R> set = ranked[p];
