@@ -19,13 +19,18 @@ class BigBuffer {
 
   /// Throws std::bad_alloc when there is no memory.
   explicit BigBuffer(std::size_t bytes) {
-    const std::size_t size = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* p = size == 0 ? nullptr : std::aligned_alloc(kHuge, size);
+    // A small array takes plain pages: the address cache misses little there,
+    // and a huge page can take milliseconds to be found or compacted (a
+    // third of the filter's time on files of 20k sets).
+    const bool huge = bytes >= kHugeFrom;
+    const std::size_t unit = huge ? kHuge : kPage;
+    const std::size_t size = (bytes + unit - 1) / unit * unit;
+    void* p = size == 0 ? nullptr : std::aligned_alloc(unit, size);
     if (size != 0 && !p) throw std::bad_alloc();
     data_.reset(static_cast<unsigned char*>(p));
     size_ = size;
     // Only advice: without huge pages the array works the same.
-    if (p) madvise(p, size, MADV_HUGEPAGE);
+    if (p && huge) madvise(p, size, MADV_HUGEPAGE);
   }
 
   unsigned char* data() const noexcept { return data_.get(); }
@@ -33,13 +38,14 @@ class BigBuffer {
   /// Gives back the whole pages from byte `from` on; they read as zero if
   /// touched again.
   void ReleaseFrom(std::size_t from) noexcept {
-    constexpr std::size_t kPage = 4096;
     const std::size_t first = (from + kPage - 1) / kPage * kPage;
     if (first < size_) madvise(data_.get() + first, size_ - first, MADV_DONTNEED);
   }
 
  private:
+  static constexpr std::size_t kPage = 4096;
   static constexpr std::size_t kHuge = std::size_t{1} << 21;
+  static constexpr std::size_t kHugeFrom = std::size_t{16} << 20;
   struct Free {
     void operator()(unsigned char* p) const noexcept { std::free(p); }
   };
