@@ -54,13 +54,15 @@ constexpr std::uint64_t kStepsPerGrainSet = 8, kListEntriesPerGrainSet = 512;
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
 // Estimated steps of a table lookup per word of its bound (a few items'
 // words ANDed); and per holder in the other strategies, at least one per
-// lookup up to 16 (see StepsPerHolder), a full test costing 8. On one thread
-// a word costs 8: at 4 the groups of lookups that fail went to the table too
-// often, and few frequent items or near misses took 1.8x the time. On more,
-// 4: a group on the table is cut into tasks through its lookups, a group
-// among holders is one task, and at 8 one such group of a small catalogue
-// (8 to 14 of 30 items, 400k sets) held 15 threads up for 4.8x the time.
-constexpr double kTableStepsPerWordAlone = 8, kTableStepsPerWord = 4, kFullTestSteps = 8;
+// lookup up to 16 (see StepsPerHolder), a full test costing 8. On one or two
+// threads a word costs 8: at 4 the groups of lookups that fail went to the
+// table too often, and few frequent items or near misses took 1.8x the time
+// (2.2x on two threads, where 1M such sets took 2.2x the time of one). On
+// more, 4: a group among holders cut into tasks repeats its lookups' setup in
+// every task, and at 8 a small catalogue (8 to 14 of 30 items, 400k sets)
+// took 1.2x the time on 3 and 4 threads, 4.8x on 15.
+constexpr double kTableStepsPerWordFew = 8, kTableStepsPerWord = 4, kFullTestSteps = 8;
+constexpr unsigned kMostThreadsForFewSteps = 2;
 constexpr std::size_t kMostLookupsPerHolderStep = 16;
 // Lookups of a group sampled for how common their second items are.
 constexpr std::size_t kSampledSecondItems = 16;
@@ -88,7 +90,7 @@ constexpr std::size_t kMostLeftShare = 2;
 
 double TableStepsPerLookup(const Lookup& lookup, unsigned threads) {
   return (static_cast<double>(lookup.bound) / 64 + 1) *
-         (threads <= 1 ? kTableStepsPerWordAlone : kTableStepsPerWord);
+         (threads <= kMostThreadsForFewSteps ? kTableStepsPerWordFew : kTableStepsPerWord);
 }
 
 std::uint64_t RunSeed() {
