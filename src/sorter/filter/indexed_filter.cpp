@@ -43,7 +43,9 @@ namespace {
 // Sets per parallel slice at least. At 16k, inputs of 50k to 100k sets (most
 // real files) ran every pass on 4 to 6 slices whatever the threads; at 4k
 // -c took 0.84x to 0.96x the time on 15 threads, and one thread the same.
-constexpr std::size_t kGrain = std::size_t{1} << 12;
+// Below kSlicedFrom sets every pass is one slice: starting threads took up
+// to a tenth of the time of a file of 10k sets.
+constexpr std::size_t kGrain = std::size_t{1} << 12, kSlicedFrom = std::size_t{1} << 14;
 // Flags of sets still to be looked up: among larger sets, or among all before.
 constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
 // Per set of the grain: estimated steps in each parallel slice of the
@@ -669,7 +671,8 @@ KeepFlags IndexedContainmentFilter(const ItemTable& ordered, ItemBounds range,
   if (ordered.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return PlainContainmentFilter(ordered, range, options);
   }
-  const std::size_t grain = options.grain ? options.grain : kGrain;
+  const std::size_t grain =
+      options.grain ? options.grain : (ordered.size() < kSlicedFrom ? kSlicedFrom : kGrain);
   return Filter(ordered, range, options, grain).Run();
 }
 

@@ -89,7 +89,7 @@ void Narrow(ItemTable& table, Keyed* keyed, std::size_t n, std::size_t kept, std
 // A set costs the sort of its bucket this many times what it costs a pass
 // over the items: the buckets are cut this much finer than the passes (at the
 // passes' grain, inputs of 50k to 100k sets sorted in 4 to 6 buckets whatever
-// the threads).
+// the threads), where there are sets for more than one bucket of the grain.
 constexpr std::size_t kSortedPerPassed = 4;
 
 }  // namespace
@@ -139,7 +139,7 @@ void OrderSets(ItemTable& table, std::pair<Item, Item> range, unsigned threads,
   try {
     const auto size_of = [&](const Keyed& k) { return table.SizeOf(k.set); };
     ParallelSort(
-        keyed, large, order, threads, grain / kSortedPerPassed,
+        keyed, large, order, threads, large < grain ? grain : grain / kSortedPerPassed,
         [&](Keyed* first, std::size_t sets) { SortByKeyBytes(first, sets, order, size_of); },
         spare);
   } catch (...) {
