@@ -49,8 +49,10 @@ constexpr std::size_t kGrain = std::size_t{1} << 12, kSlicedFrom = std::size_t{1
 // Flags of sets still to be looked up: among larger sets, or among all before.
 constexpr std::uint8_t kLookUp = 2, kLookUpRepeats = 3;
 // Per set of the grain: estimated steps in each parallel slice of the
-// lookups at least, and holder-list entries built at once at least.
-constexpr std::uint64_t kStepsPerGrainSet = 8, kListEntriesPerGrainSet = 512;
+// lookups at least, and holder-list entries built at once at least (8M at
+// the default grain: every range of lists passes over all the sets, and at 2M
+// sparse 1M sets took 2% more work on one thread).
+constexpr std::uint64_t kStepsPerGrainSet = 8, kListEntriesPerGrainSet = 2048;
 // The table's bit sets are made when they take at most this many bytes, or
 // as many as the table's items.
 constexpr std::uint64_t kTableBitSetsBytes = std::uint64_t{8} << 20;
