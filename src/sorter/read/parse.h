@@ -53,6 +53,34 @@ inline std::uint32_t DigitsValue(std::uint64_t v, int n) noexcept {
   return static_cast<std::uint32_t>(v);
 }
 
+#if defined(__SSE2__)
+// Where reading a window of numbers one blank apart ended: at the blank of
+// the next window (`go_on`), or at the blank before a number that the
+// general loop must take.
+struct WindowEnd {
+  const char* at;
+  bool go_on;
+};
+
+// A window of digits and single blanks alone, from its blank at `p`, its
+// blanks' mask `blanks`: every number between two blanks comes straight from
+// the mask, with no test of its own, and the next window starts at the last.
+template <class Out>
+WindowEnd NumbersBetweenBlanks(const char* p, unsigned blanks, Out& out) {
+  unsigned rest = blanks & (blanks - 1), at = 0;
+  if (rest == 0) return {p, false};  // fifteen digits or more
+  do {
+    const auto next = static_cast<unsigned>(std::countr_zero(rest));
+    if (next - at > 8) return {p + at, false};  // eight digits or more
+    out.push_back(
+        static_cast<Item>(DigitsValue(Load8(p + at + 1), static_cast<int>(next - at - 1))));
+    at = next;
+    rest &= rest - 1;
+  } while (rest != 0);
+  return {p + at, true};
+}
+#endif
+
 // The common case, unsigned numbers of at most seven digits one blank apart,
 // from the blank at `p`: their values go to `out`. Returns the blank before a
 // number that the general loop must take, or the byte that ended the run.
@@ -70,20 +98,9 @@ const char* NumbersOneBlankApart(const char* p, Out& out) {
     const unsigned blanks =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
     if ((digits | blanks) == 0xFFFFu && (blanks & blanks >> 1) == 0) {
-      // Digits and single blanks alone: every number between two blanks of
-      // the window comes straight from the blanks' mask, with no test of
-      // its own, and the next window starts at the last blank.
-      unsigned rest = blanks & (blanks - 1), at = 0;
-      if (rest == 0) return p;  // fifteen digits or more
-      do {
-        const auto next = static_cast<unsigned>(std::countr_zero(rest));
-        if (next - at > 8) return p + at;  // eight digits or more
-        out.push_back(
-            static_cast<Item>(DigitsValue(Load8(p + at + 1), static_cast<int>(next - at - 1))));
-        at = next;
-        rest &= rest - 1;
-      } while (rest != 0);
-      p += at;
+      const WindowEnd end = NumbersBetweenBlanks(p, blanks, out);
+      if (!end.go_on) return end.at;
+      p = end.at;
       continue;
     }
     const unsigned ends = ~digits | 0x10000u;  // a non-digit, or the window's end
