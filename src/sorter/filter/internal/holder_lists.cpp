@@ -23,17 +23,6 @@ void EachEntry(const RankedSets<R>& sets, std::span<const std::uint8_t> wanted, 
   }
 }
 
-// How many ranks the sets hold together. Bounding the slices' counts by the
-// sets instead left inputs of many items on one slice (retail: 88k sets over
-// 16k ranks), so their lists were built on one thread.
-template <class R>
-std::size_t EntriesOf(const RankedSets<R>& sets) noexcept {
-  const std::size_t n = sets.size();
-  return n == 0
-             ? 0
-             : static_cast<std::size_t>(sets[n - 1].data() + sets[n - 1].size() - sets[0].data());
-}
-
 }  // namespace
 
 template <class R>
@@ -44,8 +33,12 @@ HolderCounts<R>::HolderCounts(const RankedSets<R>& sets, const ItemRanks& ranks,
       wanted_(wanted),
       rank_count_(ranks.size()),
       first_(first),
-      slices_(std::max<std::size_t>(1, std::min(SlicesFor(threads, sets.size() - first, grain),
-                                                EntriesOf(sets) / (4 * rank_count_ + 1)))) {
+      slices_(std::max<std::size_t>(
+          1, std::min(SlicesFor(threads, sets.size() - first, grain),
+                      sets.RanksBefore(sets.size()) / (4 * rank_count_ + 1)))) {
+  // The slices' counts are bounded by the sets' ranks, not by the sets: a
+  // byte a set left inputs of many items on one slice (retail: 88k sets over
+  // 16k ranks built their lists on one thread).
   assert(wanted.size() == rank_count_ && "one wanted flag per rank");
   assert(first <= sets.size() && "counts from past the table");
   if (slices_ == 1 && first == 0) return;

@@ -155,8 +155,7 @@ std::size_t ScreenByPairs(const RankedSets<R>& ranked, const ItemRanks& ranks,
                           const PairScreenRun& run) {
   const std::size_t n = ranked.size();
   if (n == 0) return 0;
-  const std::uint64_t items =
-      static_cast<std::uint64_t>(ranked[n - 1].data() + ranked[n - 1].size() - ranked[0].data());
+  const std::uint64_t items = ranked.RanksBefore(n);
   const Rank first = FirstCommon(ranks, items, run.grain);
   const Survey survey = SurveySets(ranked, keep, run, first);
   if (survey.candidates == 0 || survey.pairs > kMostPairsPerItem * items) {

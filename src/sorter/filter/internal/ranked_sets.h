@@ -33,6 +33,13 @@ class RankedSets {
     return {ranks() + b, static_cast<std::size_t>(e - b)};
   }
 
+  /// How many ranks the sets before position `p` hold together.
+  /// REQUIRES: p <= size().
+  std::uint64_t RanksBefore(std::size_t p) const noexcept {
+    assert(p <= size() && "no set at this position");
+    return start_[p] & kOffset;
+  }
+
   /// True when the set at `p` holds a lone item (one that no other set
   /// holds), so no set can hold it.
   bool HasLoneItem(std::size_t p) const noexcept { return start_[p] & kLone; }

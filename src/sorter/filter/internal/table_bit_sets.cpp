@@ -20,10 +20,7 @@ TableBitSets<R>::TableBitSets(const RankedSets<R>& sets, std::size_t ranks, std:
   // first touched in parallel too. A bit is written per item, so a slice
   // spans about eight grains' worth of items (the sets lie back to back in
   // table order): the front's few huge sets too are cut into slices.
-  const std::uint64_t items =
-      positions == 0 ? 0
-                     : static_cast<std::uint64_t>(sets[positions - 1].data() +
-                                                  sets[positions - 1].size() - sets[0].data());
+  const std::uint64_t items = sets.RanksBefore(positions);
   const std::uint64_t items_per_word = items / std::max<std::size_t>(words_, 1) + 1;
   const std::size_t slices =
       SlicesFor(threads, words_, std::max<std::uint64_t>(1, grain * 8 / items_per_word));
